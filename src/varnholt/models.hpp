@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace varnholt {
@@ -63,6 +65,9 @@ struct QQWindowInfo {
   // "QQ 窗口（PID 1234，位置 100,200）", shown in the window-choice list.
   std::string label() const;
 };
+
+// A batch's latest result per number. Records are shared read-only once stored.
+using ResultMap = std::unordered_map<std::string, std::shared_ptr<const CaptureResult>>;
 
 }  // namespace varnholt
 
