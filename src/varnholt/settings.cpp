@@ -38,7 +38,9 @@ std::string candidate_key(const fs::path& candidate) {
   fs::path absolute = fs::absolute(candidate, code);
   if (code) absolute = candidate;
   fs::path canonical = fs::weakly_canonical(absolute, code);
-  return to_lower(path_to_utf8(code ? absolute : canonical));
+  std::string text = path_to_utf8(code ? absolute : canonical);
+  // A POSIX path need not be UTF-8; such a key is compared as it stands.
+  return is_valid_utf8(text) ? to_lower(text) : text;
 }
 
 }  // namespace
