@@ -47,7 +47,7 @@ class ContractBackend {
 
 class SimBackend : public ContractBackend {
  public:
-  SimBackend() { sim_.pauses = {}; }
+  SimBackend() { sim_.pauses = {.click_s = 0, .move_s = 0, .key_s = 0}; }
   Desktop& desktop() override { return sim_; }
   Clock& clock() override { return clock_; }
 

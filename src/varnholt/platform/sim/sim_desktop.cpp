@@ -265,11 +265,17 @@ void SimDesktop::at(double time_s, std::function<void()> change) { changes_.empl
 
 double SimDesktop::now() { return clock_.monotonic(); }
 
-void SimDesktop::fail_next(Op op, const std::string& target, int times) { faults_.push_back({op, target, times}); }
+void SimDesktop::fail_next(Op op, const std::string& target, int times, int skip) {
+  faults_.push_back({op, target, times, skip});
+}
 
 bool SimDesktop::should_fail(Op op, const std::string& target) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (it->op != op || (!it->target.empty() && it->target != target)) continue;
+    if (it->skip > 0) {
+      --it->skip;
+      return false;
+    }
     if (--it->remaining <= 0) faults_.erase(it);
     return true;
   }

@@ -96,8 +96,9 @@ class SimDesktop : public Desktop {
   void at(double time_s, std::function<void()> change);
   double now();
 
-  // The next `times` calls of `op` (on the element or window of that name, or on any when empty) fail.
-  void fail_next(Op op, const std::string& target = "", int times = 1);
+  // After `skip` calls that succeed, the next `times` calls of `op` (on the element or window of that name,
+  // or on any when empty) fail.
+  void fail_next(Op op, const std::string& target = "", int times = 1, int skip = 0);
 
   // Every input, focus, capture and close so far, as "focus(main) click(search) type(search,12345)".
   std::string log() const;
@@ -130,6 +131,7 @@ class SimDesktop : public Desktop {
     Op op;
     std::string target;
     int remaining;
+    int skip;
   };
   struct Entry {
     double time_s;
