@@ -47,7 +47,7 @@ class ContractBackend {
 
 class SimBackend : public ContractBackend {
  public:
-  SimBackend() { sim_.pauses = {.click_s = 0, .move_s = 0, .key_s = 0}; }
+  SimBackend() { sim_.pauses = sim::SimDesktop::Pauses::none(); }
   Desktop& desktop() override { return sim_; }
   Clock& clock() override { return clock_; }
 
@@ -123,16 +123,19 @@ TEST_P(DesktopContract, ElementReportsItsWindowProperties) {
 }
 
 TEST_P(DesktopContract, DescendantsComeInTreeOrderWithTheirKinds) {
-  std::int64_t handle = backend->open_window(
-      {.title = "tree",
-       .controls = {{.kind = ControlKind::Edit, .text = "edit", .rect = {110, 220, 490, 250}},
-                    {.kind = ControlKind::Other,
-                     .text = "list",
-                     .rect = {110, 260, 490, 390},
-                     .children = {{.kind = ControlKind::ListItem, .text = "row", .rect = {110, 260, 490, 300},
-                                   .children = {{.kind = ControlKind::Button, .text = "button",
-                                                 .rect = {400, 265, 480, 295}}}}}},
-                    {.kind = ControlKind::Button, .text = "last", .rect = {110, 390, 200, 399}}}});
+  std::int64_t handle =
+      backend->open_window({.title = "tree",
+                            .controls = {{.kind = ControlKind::Edit, .text = "edit", .rect = {110, 220, 490, 250}},
+                                         {.kind = ControlKind::Other,
+                                          .text = "list",
+                                          .rect = {110, 260, 490, 390},
+                                          .children = {{.kind = ControlKind::ListItem,
+                                                        .text = "row",
+                                                        .rect = {110, 260, 490, 300},
+                                                        .children = {{.kind = ControlKind::Button,
+                                                                      .text = "button",
+                                                                      .rect = {400, 265, 480, 295}}}}}},
+                                         {.kind = ControlKind::Button, .text = "last", .rect = {110, 390, 200, 399}}}});
   std::string tree;
   for (const auto& element : desktop.element_from_handle(handle)->descendants()) {
     const char* kinds[] = {"Edit", "ListItem", "Button", "Other"};

@@ -45,7 +45,7 @@ std::string failure_of(Call call) {
 class QQLookup : public ::testing::Test {
  protected:
   // The layer's own click and key pauses are left out, so times show the lookup's waits alone.
-  QQLookup() { sim.pauses = {.click_s = 0, .move_s = 0, .key_s = 0}; }
+  QQLookup() { sim.pauses = platform::sim::SimDesktop::Pauses::none(); }
 
   CaptureOutcome lookup(const std::string& number = "12345") {
     QQAutomation automation(sim, clock, qq.handle());
@@ -165,7 +165,7 @@ TEST_F(QQLookup, FindPanelGivesItsThreeOutcomes) {
   for (const Case& c : cases) {
     platform::VirtualClock clock;
     platform::sim::SimDesktop sim{clock};
-    sim.pauses = {.click_s = 0, .move_s = 0, .key_s = 0};
+    sim.pauses = platform::sim::SimDesktop::Pauses::none();
     platform::sim::SimQQ qq{sim};
     qq.results_for("12345", {.rows = {{.text = "到查找面板找 12345", .find_panel = panel(c.panel)}}});
     QQAutomation automation(sim, clock, qq.handle());
@@ -218,7 +218,8 @@ TEST_F(QQLookup, BoxNearestTheBandsMiddleWinsAndTheEarlierOneOnATie) {
     platform::sim::SimDesktop sim{clock};
     platform::sim::SimQQ qq{sim};
     qq.search_box().rect = {110, 100 + c.first_offset, 390, 130 + c.first_offset};
-    sim.add_child(qq.main_window(), {.name = "other", .kind = platform::ControlKind::Edit,
+    sim.add_child(qq.main_window(), {.name = "other",
+                                     .kind = platform::ControlKind::Edit,
                                      .rect = {110, 100 + c.second_offset, 390, 130 + c.second_offset}});
     QQAutomation automation(sim, clock, qq.handle());
     failure_of([&] { automation.query_and_capture("12345", shot); });
@@ -238,7 +239,8 @@ TEST_F(QQLookup, CardSizeLimitsIncludeTheirBounds) {
     platform::sim::SimQQ qq{sim};
     qq.results_for("12345", {.rows = {{.text = "张三 12345", .card = SimCard{.width = c.width, .height = c.height}}}});
     QQAutomation automation(sim, clock, qq.handle());
-    EXPECT_EQ(failure_of([&] { automation.query_and_capture("12345", shot); }), c.failure) << c.width << "x" << c.height;
+    EXPECT_EQ(failure_of([&] { automation.query_and_capture("12345", shot); }), c.failure)
+        << c.width << "x" << c.height;
   }
 }
 
@@ -252,8 +254,8 @@ TEST_F(QQLookup, ButtonMustLieWithinTheRowsVerticalSpan) {
     platform::VirtualClock clock;
     platform::sim::SimDesktop sim{clock};
     platform::sim::SimQQ qq{sim};
-    qq.results_for("12345",
-                   {.rows = {{.text = "张三 12345", .button_top = c.top, .button_bottom = c.bottom, .card = SimCard{}}}});
+    qq.results_for(
+        "12345", {.rows = {{.text = "张三 12345", .button_top = c.top, .button_bottom = c.bottom, .card = SimCard{}}}});
     QQAutomation automation(sim, clock, qq.handle());
     EXPECT_EQ(failure_of([&] { automation.query_and_capture("12345", shot); }), c.failure) << c.top << " " << c.bottom;
   }
@@ -422,8 +424,7 @@ TEST_F(QQLookup, LayerFailuresLeaveTheLookupUnchanged) {
            Case{Op::MovePointer, "", "RuntimeError: 模拟故障：move_pointer()"},
            Case{Op::Type, "search", "RuntimeError: 模拟故障：type(search)"},
            Case{Op::SetFocus, "main", "RuntimeError: 模拟故障：set_focus(main)"},
-           Case{Op::Descendants, "main",
-                "QQAutomationError: 找不到 QQ 搜索框，请确认正在使用 QQ 9.7.21.29280"},
+           Case{Op::Descendants, "main", "QQAutomationError: 找不到 QQ 搜索框，请确认正在使用 QQ 9.7.21.29280"},
        }) {
     platform::VirtualClock clock;
     platform::sim::SimDesktop sim{clock};

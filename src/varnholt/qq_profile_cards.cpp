@@ -51,7 +51,9 @@ std::string QQAutomation::_window_text(const ElementPtr& window) {
   return joined;
 }
 
-std::string QQAutomation::_profile_kind(const ElementPtr& window) { return classify_profile_text(_window_text(window)); }
+std::string QQAutomation::_profile_kind(const ElementPtr& window) {
+  return classify_profile_text(_window_text(window));
+}
 
 std::vector<QQAutomation::ElementPtr> QQAutomation::_detail_windows() {
   std::vector<ElementPtr> cards;

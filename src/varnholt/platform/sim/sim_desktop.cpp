@@ -10,23 +10,40 @@ namespace {
 
 const char* op_name(Op op) {
   switch (op) {
-    case Op::TopLevelWindows: return "top_level_windows";
-    case Op::ElementFromHandle: return "element_from_handle";
-    case Op::Exists: return "exists";
-    case Op::FindTopLevelWindows: return "find_top_level_windows";
-    case Op::MovePointer: return "move_pointer";
-    case Op::PostClose: return "post_close";
-    case Op::ProcessId: return "process_id";
-    case Op::Rectangle: return "rectangle";
-    case Op::Descendants: return "descendants";
-    case Op::SetFocus: return "set_focus";
-    case Op::Click: return "click";
-    case Op::DoubleClick: return "double_click";
-    case Op::Type: return "type";
-    case Op::Capture: return "capture";
-    case Op::Win32ProcessId: return "win32_process_id";
-    case Op::Win32Text: return "win32_text";
-    case Op::Win32Rectangle: return "win32_rectangle";
+    case Op::TopLevelWindows:
+      return "top_level_windows";
+    case Op::ElementFromHandle:
+      return "element_from_handle";
+    case Op::Exists:
+      return "exists";
+    case Op::FindTopLevelWindows:
+      return "find_top_level_windows";
+    case Op::MovePointer:
+      return "move_pointer";
+    case Op::PostClose:
+      return "post_close";
+    case Op::ProcessId:
+      return "process_id";
+    case Op::Rectangle:
+      return "rectangle";
+    case Op::Descendants:
+      return "descendants";
+    case Op::SetFocus:
+      return "set_focus";
+    case Op::Click:
+      return "click";
+    case Op::DoubleClick:
+      return "double_click";
+    case Op::Type:
+      return "type";
+    case Op::Capture:
+      return "capture";
+    case Op::Win32ProcessId:
+      return "win32_process_id";
+    case Op::Win32Text:
+      return "win32_text";
+    case Op::Win32Rectangle:
+      return "win32_rectangle";
   }
   return "?";
 }
@@ -350,7 +367,7 @@ bool SimDesktop::exists(std::int64_t handle, double timeout_s) {
 }
 
 std::vector<std::shared_ptr<Win32Window>> SimDesktop::find_top_level_windows(const std::string& class_name,
-                                                                            const std::string& title) {
+                                                                             const std::string& title) {
   settle();
   if (should_fail(Op::FindTopLevelWindows, "")) throw injected(Op::FindTopLevelWindows, "");
   std::vector<std::shared_ptr<Win32Window>> found;

@@ -26,7 +26,7 @@ struct Node {
   Rect rect;
   bool visible = true;  // not off-screen; for a top-level window also IsWindowVisible
   bool enabled = true;
-  bool gone = false;    // removed from its window (an element QQ has dropped)
+  bool gone = false;  // removed from its window (an element QQ has dropped)
   std::vector<std::shared_ptr<Node>> children;
 
   // Top-level windows only.
@@ -34,9 +34,9 @@ struct Node {
   std::int64_t pid = 0;
   bool minimised = false;
   bool maximised = false;
-  bool hung = false;           // does not answer the Win32 text query
+  bool hung = false;  // does not answer the Win32 text query
   bool closed = false;
-  bool ignores_close = false;  // WM_CLOSE has no effect
+  bool ignores_close = false;     // WM_CLOSE has no effect
   std::optional<RgbImage> image;  // what a screen copy shows; a plain image of the window's size otherwise
 
   // Reactions of the program behind the element (SimQQ sets them).
@@ -76,6 +76,9 @@ class SimDesktop : public Desktop {
     double click_s = 0.1;
     double move_s = 0.1;
     double key_s = 0.01;
+
+    // No pauses, so that times show the caller's own waits alone.
+    static Pauses none() { return {.click_s = 0, .move_s = 0, .key_s = 0}; }
   };
 
   explicit SimDesktop(VirtualClock& clock);

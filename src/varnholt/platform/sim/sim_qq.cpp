@@ -22,15 +22,14 @@ bool inside(const Rect& rect, std::int64_t x, std::int64_t y) {
 }  // namespace
 
 SimQQ::SimQQ(SimDesktop& sim, std::int64_t pid, Rect rect) : sim_(sim), pid_(pid) {
-  main_ = sim_.add_window(
-      Node{.name = "main", .text = "QQ", .class_name = QQ_CLASS, .rect = rect, .pid = pid});
+  main_ = sim_.add_window(Node{.name = "main", .text = "QQ", .class_name = QQ_CLASS, .rect = rect, .pid = pid});
   search_ = sim_.add_child(*main_, Node{.name = "search",
                                         .kind = ControlKind::Edit,
                                         .class_name = "Edit",
                                         .rect = {rect.left + 10, rect.top + 120, rect.right - 10, rect.top + 150}});
   search_->on_text_changed = [this] { on_search_changed(); };
-  result_list_ = sim_.add_child(
-      *main_, Node{.name = "results", .rect = {rect.left, rect.top + 190, rect.right, rect.bottom}});
+  result_list_ =
+      sim_.add_child(*main_, Node{.name = "results", .rect = {rect.left, rect.top + 190, rect.right, rect.bottom}});
   sim_.on_pointer_move = [this](std::int64_t x, std::int64_t y) { hover(x, y); };
 }
 
@@ -58,8 +57,8 @@ void SimQQ::clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows) {
   rows.clear();
 }
 
-void SimQQ::show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix,
-                      std::int64_t first_top, bool in_panel) {
+void SimQQ::show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
+                      bool in_panel) {
   const Rect& area = parent.window->rect;
   for (size_t i = 0; i < rows.size(); ++i) {
     const SimRow& spec = rows[i];

@@ -22,8 +22,8 @@ struct SimCard {
   bool opens = true;
   std::int64_t width = 734;
   std::int64_t height = 534;
-  std::optional<std::int64_t> pid;            // another QQ process
-  std::optional<RgbImage> image;              // what a screen copy shows
+  std::optional<std::int64_t> pid;               // another QQ process
+  std::optional<RgbImage> image;                 // what a screen copy shows (a PNG via load_rgb_image)
   std::optional<double> markers_vanish_after_s;  // the card then reads as "unknown"
   bool ignores_close = false;
 };
@@ -33,16 +33,16 @@ struct SimFindPanel;
 // One entry of a result list.
 struct SimRow {
   std::string text;
-  bool buttons = true;            // QQ shows buttons on the hovered row
-  double buttons_delay_s = 0.3;   // from the hover to the buttons
-  std::int64_t button_top = 10;   // the button's top below the row's top
-  std::int64_t button_bottom = -10;  // the button's bottom relative to the row's bottom
-  std::optional<SimCard> card;    // opened by the row's button (main window) or a double-click (find panel)
+  bool buttons = true;                       // QQ shows buttons on the hovered row
+  double buttons_delay_s = 0.3;              // from the hover to the buttons
+  std::int64_t button_top = 10;              // the button's top below the row's top
+  std::int64_t button_bottom = -10;          // the button's bottom relative to the row's bottom
+  std::optional<SimCard> card;               // opened by the row's button (main window) or a double-click (find panel)
   std::shared_ptr<SimFindPanel> find_panel;  // opened by clicking the row itself
 };
 
 struct SimFindPanel {
-  double delay_s = 1.0;          // from the click on the entry to the open panel
+  double delay_s = 1.0;  // from the click on the entry to the open panel
   bool opens = true;
   double results_delay_s = 1.0;  // from the open panel to its rows or its message
   bool no_result = false;        // shows "没有搜索到相关结果"
@@ -56,7 +56,7 @@ struct SimFindPanel {
 // What QQ lists for one typed number.
 struct SimResults {
   std::vector<SimRow> rows;
-  double delay_s = 1.0;  // from the typing to the rows
+  double delay_s = 1.0;   // from the typing to the rows
   int ignored_tries = 0;  // typings of the number that QQ lists nothing for
 };
 
