@@ -12,21 +12,21 @@
 namespace varnholt::platform {
 namespace {
 
-struct ControlSpec {
+struct ControlPlan {
   ControlKind kind = ControlKind::Other;
   std::string text;
   Rect rect;
   bool enabled = true;
-  std::vector<ControlSpec> children;
+  std::vector<ControlPlan> children;
 };
 
-struct WindowSpec {
+struct WindowPlan {
   std::string title;
   std::string class_name = "ContractWindow";
   Rect rect = {100, 100, 500, 400};
   bool visible = true;
   bool hung = false;  // stops answering messages
-  std::vector<ControlSpec> controls;
+  std::vector<ControlPlan> controls;
 };
 
 class ContractBackend {
@@ -35,7 +35,7 @@ class ContractBackend {
   virtual Desktop& desktop() = 0;
   // The clock the desktop's own waits run on.
   virtual Clock& clock() = 0;
-  virtual std::int64_t open_window(const WindowSpec& spec) = 0;
+  virtual std::int64_t open_window(const WindowPlan& plan) = 0;
   virtual void close_window(std::int64_t handle) = 0;
   virtual void minimise(std::int64_t handle) = 0;
   // The process that windows opened by open_window belong to.
@@ -51,15 +51,15 @@ class SimBackend : public ContractBackend {
   Desktop& desktop() override { return sim_; }
   Clock& clock() override { return clock_; }
 
-  std::int64_t open_window(const WindowSpec& spec) override {
-    auto window = sim_.add_window(sim::Node{.name = spec.title,
-                                            .text = spec.title,
-                                            .class_name = spec.class_name,
-                                            .rect = spec.rect,
-                                            .visible = spec.visible,
+  std::int64_t open_window(const WindowPlan& plan) override {
+    auto window = sim_.add_window(sim::Node{.name = plan.title,
+                                            .text = plan.title,
+                                            .class_name = plan.class_name,
+                                            .rect = plan.rect,
+                                            .visible = plan.visible,
                                             .pid = window_process_id(),
-                                            .hung = spec.hung});
-    add_controls(*window, spec.controls);
+                                            .hung = plan.hung});
+    add_controls(*window, plan.controls);
     return window->handle;
   }
 
@@ -69,8 +69,8 @@ class SimBackend : public ContractBackend {
   std::pair<std::int64_t, std::int64_t> pointer() override { return {sim_.pointer_x(), sim_.pointer_y()}; }
 
  private:
-  void add_controls(sim::Node& parent, const std::vector<ControlSpec>& controls) {
-    for (const ControlSpec& control : controls) {
+  void add_controls(sim::Node& parent, const std::vector<ControlPlan>& controls) {
+    for (const ControlPlan& control : controls) {
       auto node = sim_.add_child(parent, sim::Node{.name = control.text,
                                                    .kind = control.kind,
                                                    .text = control.text,
@@ -193,8 +193,8 @@ TEST_P(DesktopContract, ClicksLandOnTheCentreWithHalvesTruncated) {
 }
 
 TEST_P(DesktopContract, TypingReplacesAnEditsTextAndIsRefusedWhenDisabledOrHidden) {
-  ControlSpec edit{.kind = ControlKind::Edit, .text = "old", .rect = {110, 220, 490, 250}};
-  ControlSpec disabled{.kind = ControlKind::Edit, .text = "off", .rect = {110, 260, 490, 290}, .enabled = false};
+  ControlPlan edit{.kind = ControlKind::Edit, .text = "old", .rect = {110, 220, 490, 250}};
+  ControlPlan disabled{.kind = ControlKind::Edit, .text = "off", .rect = {110, 260, 490, 290}, .enabled = false};
   std::int64_t shown = backend->open_window({.title = "w", .controls = {edit, disabled}});
   std::int64_t hidden = backend->open_window({.title = "h", .visible = false, .controls = {edit}});
 

@@ -27,7 +27,7 @@ RgbImage solid(int width, int height, std::uint8_t red) {
   return image;
 }
 
-std::shared_ptr<SimFindPanel> panel(SimFindPanel spec) { return std::make_shared<SimFindPanel>(std::move(spec)); }
+std::shared_ptr<SimFindPanel> panel(SimFindPanel shown) { return std::make_shared<SimFindPanel>(std::move(shown)); }
 
 // "Kind: message" of what `call` throws, or "" when it returns.
 template <typename Call>

@@ -52,6 +52,8 @@ TEST_F(QQMainWindows, ListsVisibleQQWindowsOfAtLeast240By400InOrder) {
   window("hung", "QQ", {0, 0, 300, 600})->hung = true;
   window("disabled", "QQ", {10, 20, 310, 620})->enabled = false;
   EXPECT_EQ(listed(), "[smallest QQ 100 -1920,0 240x400][disabled QQ 100 10,20 300x600]");
+  // The hung window's text query gave up after its 500 ms.
+  EXPECT_DOUBLE_EQ(clock.monotonic(), 0.5);
 }
 
 TEST_F(QQMainWindows, WindowThatCannotBeReadIsLeftOutAndAFailedEnumerationPasses) {

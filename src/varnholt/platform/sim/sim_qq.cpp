@@ -61,26 +61,26 @@ void SimQQ::show_rows(Node& parent, const std::vector<SimRow>& rows, const std::
                       bool in_panel) {
   const Rect& area = parent.window->rect;
   for (size_t i = 0; i < rows.size(); ++i) {
-    const SimRow& spec = rows[i];
+    const SimRow& plan = rows[i];
     std::int64_t top = first_top + static_cast<std::int64_t>(i) * ROW_PITCH;
     auto node = sim_.add_child(parent, Node{.name = prefix + std::to_string(i + 1),
                                             .kind = ControlKind::ListItem,
-                                            .text = spec.text,
+                                            .text = plan.text,
                                             .rect = {area.left + 10, top, area.right - 10, top + ROW_HEIGHT}});
     if (in_panel) {
-      if (spec.card) {
-        SimCard card = *spec.card;
+      if (plan.card) {
+        SimCard card = *plan.card;
         node->on_double_click = [this, card] {
           if (card.opens) sim_.at(sim_.now() + card.delay_s, [this, card] { open_card(card); });
         };
       }
       continue;
     }
-    if (spec.find_panel) {
-      auto panel = spec.find_panel;
+    if (plan.find_panel) {
+      auto panel = plan.find_panel;
       node->on_click = [this, panel] { schedule_panel(panel); };
     }
-    shown_.push_back(ShownRow{node, spec, nullptr, 0});
+    shown_.push_back(ShownRow{node, plan, nullptr, 0});
   }
 }
 
@@ -96,10 +96,10 @@ void SimQQ::hover(std::int64_t x, std::int64_t y) {
       }
       continue;
     }
-    if (row.button || !row.spec.buttons) continue;
+    if (row.button || !row.plan.buttons) continue;
     int serial = ++row.hover_serial;
     int search = search_serial_;
-    sim_.at(sim_.now() + row.spec.buttons_delay_s, [this, i, serial, search] {
+    sim_.at(sim_.now() + row.plan.buttons_delay_s, [this, i, serial, search] {
       if (search != search_serial_ || i >= shown_.size()) return;
       ShownRow& row = shown_[i];
       if (row.hover_serial != serial || row.button) return;
@@ -107,10 +107,10 @@ void SimQQ::hover(std::int64_t x, std::int64_t y) {
       row.button = sim_.add_child(*row.node, Node{.name = row.node->name + ".button",
                                                   .kind = ControlKind::Button,
                                                   .text = "资料",
-                                                  .rect = {r.right - 80, r.top + row.spec.button_top, r.right - 10,
-                                                           r.bottom + row.spec.button_bottom}});
-      if (row.spec.card) {
-        SimCard card = *row.spec.card;
+                                                  .rect = {r.right - 80, r.top + row.plan.button_top, r.right - 10,
+                                                           r.bottom + row.plan.button_bottom}});
+      if (row.plan.card) {
+        SimCard card = *row.plan.card;
         row.button->on_click = [this, card] {
           if (card.opens) sim_.at(sim_.now() + card.delay_s, [this, card] { open_card(card); });
         };
@@ -178,14 +178,14 @@ Node& SimQQ::open_find_panel(std::shared_ptr<SimFindPanel> panel) {
   return window;
 }
 
-void SimQQ::fill_panel(Node& panel, const SimFindPanel& spec) {
+void SimQQ::fill_panel(Node& panel, const SimFindPanel& plan) {
   auto children = panel.children;
   clear_rows(panel, children);
-  if (spec.no_result) {
+  if (plan.no_result) {
     sim_.add_child(panel, Node{.name = panel.name + ".message", .text = "没有搜索到相关结果"});
     return;
   }
-  show_rows(panel, spec.rows, panel.name + ".row", panel.rect.top + 100, true);
+  show_rows(panel, plan.rows, panel.name + ".row", panel.rect.top + 100, true);
 }
 
 }  // namespace varnholt::platform::sim

@@ -64,6 +64,9 @@ class SimQQ {
  public:
   // A logged-in main window of process `pid` at `rect`, titled "QQ", its search box 120 pixels below its top.
   explicit SimQQ(SimDesktop& sim, std::int64_t pid = 4242, Rect rect = {100, 100, 400, 800});
+  // The desktop's reactions refer to this object.
+  SimQQ(const SimQQ&) = delete;
+  SimQQ& operator=(const SimQQ&) = delete;
 
   void results_for(const std::string& qq, SimResults results);
   // Opens a find panel now, as an earlier lookup would have left it.
@@ -86,11 +89,11 @@ class SimQQ {
   void open_card(const SimCard& card);
   void schedule_panel(std::shared_ptr<SimFindPanel> panel);
   Node& open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
-  void fill_panel(Node& panel, const SimFindPanel& spec);
+  void fill_panel(Node& panel, const SimFindPanel& plan);
 
   struct ShownRow {
     std::shared_ptr<Node> node;
-    SimRow spec;
+    SimRow plan;
     std::shared_ptr<Node> button;
     int hover_serial = 0;
   };
