@@ -1,0 +1,156 @@
+// The simulated desktop: top-level windows and their element trees in memory, run on a VirtualClock, with
+// a log of every input and close and fault knobs per operation. Test support only; nothing in the program's
+// normal start uses it. SimQQ (sim_qq.hpp) builds the QQ client on top of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "varnholt/platform/clock.hpp"
+#include "varnholt/platform/desktop.hpp"
+
+namespace varnholt::platform::sim {
+
+// One element. A node with a non-zero handle is a top-level window. Tests and SimQQ change fields freely;
+// the next desktop call sees the change.
+struct Node {
+  std::string name;  // how the log names it
+  ControlKind kind = ControlKind::Other;
+  std::string text;  // Name, or the Text pattern's text
+  std::string class_name;
+  Rect rect;
+  bool visible = true;  // not off-screen; for a top-level window also IsWindowVisible
+  bool enabled = true;
+  bool gone = false;  // removed from its window (an element QQ has dropped)
+  std::vector<std::shared_ptr<Node>> children;
+
+  // Top-level windows only.
+  std::int64_t handle = 0;
+  std::int64_t pid = 0;
+  bool minimised = false;
+  bool maximised = false;
+  bool hung = false;  // does not answer the Win32 text query
+  bool closed = false;
+  bool ignores_close = false;     // WM_CLOSE has no effect
+  std::optional<RgbImage> image;  // what a screen copy shows; a plain image of the window's size otherwise
+
+  // Reactions of the program behind the element (SimQQ sets them).
+  std::function<void()> on_click;
+  std::function<void()> on_double_click;
+  std::function<void()> on_text_changed;
+
+  Node* window = nullptr;  // the top-level window the node belongs to (itself for a window)
+};
+
+// The operations a fault can be injected into. A failing enumeration or descendant search yields nothing,
+// as the interface promises; every other failing operation throws DesktopError.
+enum class Op {
+  TopLevelWindows,
+  ElementFromHandle,
+  Exists,
+  FindTopLevelWindows,
+  MovePointer,
+  PostClose,
+  ProcessId,
+  Rectangle,
+  Descendants,
+  SetFocus,
+  Click,
+  DoubleClick,
+  Type,
+  Capture,
+  Win32ProcessId,
+  Win32Text,
+  Win32Rectangle,
+};
+
+class SimDesktop : public Desktop {
+ public:
+  // The pauses inside the layer's own operations, on the virtual clock.
+  struct Pauses {
+    double click_s = 0.1;
+    double move_s = 0.1;
+    double key_s = 0.01;
+
+    // No pauses, so that times show the caller's own waits alone.
+    static Pauses none() { return {.click_s = 0, .move_s = 0, .key_s = 0}; }
+  };
+
+  explicit SimDesktop(VirtualClock& clock);
+
+  // Adds a top-level window (on top of the listing order's end) and gives it the next handle, unless it has
+  // one. Returns the window, owned by the desktop.
+  std::shared_ptr<Node> add_window(Node window);
+  // Appends a child to `parent` and returns it.
+  std::shared_ptr<Node> add_child(Node& parent, Node child);
+  // The open window with this handle; throws std::out_of_range when there is none.
+  Node& window(std::int64_t handle);
+  // Closes a window as if the user had: its elements are gone from then on.
+  void close(Node& window);
+  // Marks an element and everything below it gone and takes it out of its parent.
+  void remove(Node& parent, const std::shared_ptr<Node>& child);
+
+  // Runs `change` once the virtual clock reaches `time_s` (before the next desktop call that follows).
+  void at(double time_s, std::function<void()> change);
+  double now();
+
+  // After `skip` calls that succeed, the next `times` calls of `op` (on the element or window of that name,
+  // or on any when empty) fail.
+  void fail_next(Op op, const std::string& target = "", int times = 1, int skip = 0);
+
+  // Every input, focus, capture and close so far, as "focus(main) click(search) type(search,12345)".
+  std::string log() const;
+  // The same with the virtual time of each entry: "0.3 focus(main) 0.4 click(search)".
+  std::string timed_log() const;
+  std::int64_t pointer_x() const { return pointer_x_; }
+  std::int64_t pointer_y() const { return pointer_y_; }
+
+  Pauses pauses;
+  // Called after every pointer move with its point (SimQQ shows a hovered row's buttons).
+  std::function<void(std::int64_t x, std::int64_t y)> on_pointer_move;
+
+  std::vector<std::shared_ptr<Element>> top_level_windows() override;
+  std::shared_ptr<Element> element_from_handle(std::int64_t handle) override;
+  bool exists(std::int64_t handle, double timeout_s) override;
+  std::vector<std::shared_ptr<Win32Window>> find_top_level_windows(const std::string& class_name,
+                                                                   const std::string& title) override;
+  void move_pointer(std::int64_t x, std::int64_t y) override;
+  void post_close(std::int64_t handle) override;
+
+  // For the element classes of the .cpp file.
+  void settle();
+  bool should_fail(Op op, const std::string& target);
+  void record(const std::string& entry);
+  void move_pointer_silently(std::int64_t x, std::int64_t y);
+  VirtualClock& clock() { return clock_; }
+
+ private:
+  struct Fault {
+    Op op;
+    std::string target;
+    int remaining;
+    int skip;
+  };
+  struct Entry {
+    double time_s;
+    std::string text;
+  };
+
+  Node* find_open(std::int64_t handle);
+
+  VirtualClock& clock_;
+  std::vector<std::shared_ptr<Node>> windows_;
+  std::multimap<double, std::function<void()>> changes_;
+  std::vector<Fault> faults_;
+  std::vector<Entry> log_;
+  std::int64_t next_handle_ = 0x10010;
+  std::int64_t pointer_x_ = 0;
+  std::int64_t pointer_y_ = 0;
+};
+
+}  // namespace varnholt::platform::sim

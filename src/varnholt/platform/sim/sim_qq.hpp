@@ -1,0 +1,114 @@
+// The QQ client on the simulated desktop: a logged-in main window with its search box, result rows that
+// appear a while after a number is typed, buttons on the hovered row, profile cards that open after a
+// delay (or never), and the find panel with its rows or its no-result text. A test states what QQ does for
+// a number in a few lines; test support only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "varnholt/platform/sim/sim_desktop.hpp"
+
+namespace varnholt::platform::sim {
+
+// A profile card that a row opens. Its texts carry QQ's markers for its kind.
+struct SimCard {
+  std::string kind = "person";  // "person", "group" or "unknown" (no marker at all)
+  double delay_s = 0.5;         // from the click (or double-click) to the open window
+  bool opens = true;
+  std::int64_t width = 734;
+  std::int64_t height = 534;
+  std::optional<std::int64_t> pid;               // another QQ process
+  std::optional<RgbImage> image;                 // what a screen copy shows (a PNG via load_rgb_image)
+  std::optional<double> markers_vanish_after_s;  // the card then reads as "unknown"
+  bool ignores_close = false;
+};
+
+struct SimFindPanel;
+
+// One entry of a result list.
+struct SimRow {
+  std::string text;
+  bool buttons = true;                       // QQ shows buttons on the hovered row
+  double buttons_delay_s = 0.3;              // from the hover to the buttons
+  std::int64_t button_top = 10;              // the button's top below the row's top
+  std::int64_t button_bottom = -10;          // the button's bottom relative to the row's bottom
+  std::optional<SimCard> card;               // opened by the row's button (main window) or a double-click (find panel)
+  std::shared_ptr<SimFindPanel> find_panel;  // opened by clicking the row itself
+};
+
+struct SimFindPanel {
+  double delay_s = 1.0;  // from the click on the entry to the open panel
+  bool opens = true;
+  double results_delay_s = 1.0;  // from the open panel to its rows or its message
+  bool no_result = false;        // shows "没有搜索到相关结果"
+  std::vector<SimRow> rows;
+  std::string title = "查找";
+  std::string class_name = "TXGuiFoundation";
+  std::int64_t width = 600;
+  std::int64_t height = 500;
+};
+
+// What QQ lists for one typed number.
+struct SimResults {
+  std::vector<SimRow> rows;
+  double delay_s = 1.0;   // from the typing to the rows
+  int ignored_tries = 0;  // typings of the number that QQ lists nothing for
+};
+
+class SimQQ {
+ public:
+  // A logged-in main window of process `pid` at `rect`, titled "QQ", its search box 120 pixels below its top.
+  explicit SimQQ(SimDesktop& sim, std::int64_t pid = 4242, Rect rect = {100, 100, 400, 800});
+  // The desktop's reactions refer to this object.
+  SimQQ(const SimQQ&) = delete;
+  SimQQ& operator=(const SimQQ&) = delete;
+
+  void results_for(const std::string& qq, SimResults results);
+  // Opens a find panel now, as an earlier lookup would have left it.
+  Node& open_find_panel(std::shared_ptr<SimFindPanel> panel);
+
+  std::int64_t handle() const { return main_->handle; }
+  std::int64_t pid() const { return pid_; }
+  Node& main_window() { return *main_; }
+  Node& search_box() { return *search_; }
+  // The profile cards opened so far, in opening order ("card-1", "card-2", ...).
+  const std::vector<std::shared_ptr<Node>>& cards() const { return cards_; }
+  const std::vector<std::shared_ptr<Node>>& panels() const { return panels_; }
+
+ private:
+  void on_search_changed();
+  void show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
+                 bool in_panel);
+  void clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
+  void hover(std::int64_t x, std::int64_t y);
+  void open_card(const SimCard& card);
+  void schedule_panel(std::shared_ptr<SimFindPanel> panel);
+  Node& open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
+  void fill_panel(Node& panel, const SimFindPanel& plan);
+
+  struct ShownRow {
+    std::shared_ptr<Node> node;
+    SimRow plan;
+    std::shared_ptr<Node> button;
+    int hover_serial = 0;
+  };
+
+  SimDesktop& sim_;
+  std::int64_t pid_;
+  std::shared_ptr<Node> main_;
+  std::shared_ptr<Node> search_;
+  std::shared_ptr<Node> result_list_;
+  std::map<std::string, SimResults> results_;
+  std::map<std::string, int> tries_;
+  std::vector<ShownRow> shown_;
+  std::vector<std::shared_ptr<Node>> cards_;
+  std::vector<std::shared_ptr<Node>> panels_;
+  int search_serial_ = 0;
+};
+
+}  // namespace varnholt::platform::sim
