@@ -19,7 +19,8 @@ inline constexpr int ICON_RIGHT = 680;   // end column (exclusive)
 // row is found (no centre, more than 12, or neighbours not 15 to 30 columns apart).
 // `image` is 8-bit RGB (CV_8UC3); grey (CV_8UC1) and RGBA (CV_8UC4, alpha dropped) are converted. An image
 // of another size than 734 x 534 is resampled with the Pillow-compatible bilinear filter first. The caller's
-// image is not changed. Throws ValueError for an empty image or another pixel type.
+// image is not changed. Throws ValueError for an empty image or another pixel type. The test uses only each
+// pixel's largest and smallest channel, so a BGR image gives the same centres.
 std::vector<int> detect_icon_centers(const cv::Mat& image);
 
 }  // namespace varnholt

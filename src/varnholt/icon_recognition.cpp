@@ -48,7 +48,8 @@ std::string percent_text(double confidence) {
   return std::to_string(static_cast<long long>(std::nearbyint(scaled))) + "%";
 }
 
-// The card image as 8-bit RGB. Every way a file can fail to be an image becomes the same RecognitionError.
+// The card image as 8-bit BGR, the order of the templates. Every way a file can fail to be an image becomes
+// the same RecognitionError.
 cv::Mat read_screenshot(const fs::path& screenshot) {
   const std::string message = "无法读取截图：" + path_to_utf8(screenshot);
   try {
@@ -59,9 +60,7 @@ cv::Mat read_screenshot(const fs::path& screenshot) {
       image = cv::imdecode(buffer, cv::IMREAD_COLOR);
     }
     if (image.empty()) throw ValueError("cannot identify image file '" + path_to_utf8(screenshot) + "'");
-    cv::Mat rgb;
-    cv::cvtColor(image, rgb, cv::COLOR_BGR2RGB);
-    return rgb;
+    return image;
   } catch (const Error&) {
     std::throw_with_nested(RecognitionError(message));
   } catch (const cv::Exception& error) {
@@ -144,21 +143,21 @@ IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) cons
 RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,
                                                 const fs::path& pending_dir) const {
   // OpenCV is linked into the program, so the image components are always available.
-  cv::Mat rgb = read_screenshot(screenshot);
-  if (rgb.cols < MIN_CARD_WIDTH || rgb.cols > MAX_CARD_WIDTH || rgb.rows < MIN_CARD_HEIGHT ||
-      rgb.rows > MAX_CARD_HEIGHT) {
+  // The card stays in BGR throughout: the resampler filters every channel on its own and the badge row
+  // test looks only at each pixel's largest and smallest channel, so the channel order changes nothing
+  // there, and the patches need BGR like the templates.
+  cv::Mat card = read_screenshot(screenshot);
+  if (card.cols < MIN_CARD_WIDTH || card.cols > MAX_CARD_WIDTH || card.rows < MIN_CARD_HEIGHT ||
+      card.rows > MAX_CARD_HEIGHT) {
     return {.status = CARD_NOT_RECOGNISED,
-            .error = "不支持的资料卡尺寸：" + std::to_string(rgb.cols) + "x" + std::to_string(rgb.rows)};
+            .error = "不支持的资料卡尺寸：" + std::to_string(card.cols) + "x" + std::to_string(card.rows)};
   }
   // Resampling a card that already has the canonical size would give back the same pixels.
-  cv::Mat canonical = rgb.cols == CANONICAL_WIDTH && rgb.rows == CANONICAL_HEIGHT
-                          ? rgb
-                          : resize_bilinear(rgb, CANONICAL_WIDTH, CANONICAL_HEIGHT);
-  std::vector<int> centers = detect_icon_centers(canonical);
+  cv::Mat bgr = card.cols == CANONICAL_WIDTH && card.rows == CANONICAL_HEIGHT
+                    ? card
+                    : resize_bilinear(card, CANONICAL_WIDTH, CANONICAL_HEIGHT);
+  std::vector<int> centers = detect_icon_centers(bgr);
   if (centers.empty()) return {.status = CARD_NEEDS_REVIEW, .error = "没有稳定检测到图标区域"};
-
-  cv::Mat bgr;
-  cv::cvtColor(canonical, bgr, cv::COLOR_RGB2BGR);
   std::error_code code;
   fs::create_directories(pending_dir, code);
   if (code) throw_os_error(code, pending_dir);
