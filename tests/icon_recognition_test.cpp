@@ -181,18 +181,38 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
   write_bytes(dir / "huge.png", png);
   fs::resize_file(dir / "huge.png", std::uintmax_t{80} << 20);
   fs::create_directories(dir / "folder.png");
+  // A small file whose header claims 30000 x 30000 pixels is refused before anything is decoded.
+  std::string bomb = png.substr(0, 33);
+  bomb.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));
+  write_bytes(dir / "bomb.png", bomb + std::string(1000, '\0'));
   RecognitionService service = RecognitionService::from_default();
-  for (const char* name : {"missing.png", "empty.png", "text.png", "truncated.png", "huge.png", "folder.png"}) {
+  struct Case {
+    const char* name;
+    std::string cause;  // "@" stands for the path
+  };
+  for (const Case& c : {
+           Case{"missing.png", "FileNotFoundError: [Errno 2] No such file or directory: '@'"},
+           Case{"empty.png", "ValueError: cannot identify image file '@'"},
+           Case{"text.png", "ValueError: cannot identify image file '@'"},
+           Case{"truncated.png", "ValueError: cannot identify image file '@'"},
+           Case{"huge.png", "OSError: [Errno 27] File too large: '@'"},
+           Case{"folder.png", "IsADirectoryError: [Errno 21] Is a directory: '@'"},
+           Case{"bomb.png", "ValueError: Image size (900000000 pixels) exceeds limit of 178956970 pixels, could be "
+                            "decompression bomb DOS attack."},
+       }) {
+    const std::string path = path_to_utf8(dir / c.name);
+    std::string cause = c.cause;
+    if (size_t at = cause.find('@'); at != std::string::npos) cause.replace(at, 1, path);
     try {
-      service.recognise(dir / name, "1", dir / "pending");
-      ADD_FAILURE() << name << " was read";
+      service.recognise(dir / c.name, "1", dir / "pending");
+      ADD_FAILURE() << c.name << " was read";
     } catch (const RecognitionError& error) {
-      EXPECT_EQ(error_text(error), "RecognitionError: 无法读取截图：" + path_to_utf8(dir / name));
+      EXPECT_EQ(error_text(error), "RecognitionError: 无法读取截图：" + path);
       try {
         std::rethrow_if_nested(error);
-        ADD_FAILURE() << name << " has no cause";
-      } catch (const Error& cause) {
-        EXPECT_TRUE(cause.kind().ends_with("Error")) << cause.kind();
+        ADD_FAILURE() << c.name << " has no cause";
+      } catch (const std::exception& nested) {
+        EXPECT_EQ(error_text(nested), cause);
       }
     }
   }

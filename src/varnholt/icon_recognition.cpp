@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -30,6 +32,21 @@ constexpr int PATCH_HALF_RIGHT = 11;  // ... up to but not including centre + 11
 constexpr int PATCH_WIDTH = PATCH_HALF_LEFT + PATCH_HALF_RIGHT;
 constexpr size_t SAFE_NAME_LENGTH = 40;
 
+// Pillow's guard against decompression bombs: a card that claims more pixels is refused before it is decoded.
+constexpr std::uint64_t MAX_SCREENSHOT_PIXELS = 2 * 89478485ull;
+
+// Width x height from a PNG header, or 0 when the bytes do not start like a PNG file.
+std::uint64_t png_pixel_count(std::string_view bytes) {
+  constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || bytes.substr(0, 8) != SIGNATURE || bytes.substr(12, 4) != "IHDR") return 0;
+  auto big_endian = [&](size_t offset) {
+    std::uint64_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+  };
+  return big_endian(16) * big_endian(20);
+}
+
 bool is_confirmed(const IconMatch& match) { return match.status == BADGE_CONFIRMED; }
 
 std::string join(const std::vector<std::string>& entries) {
@@ -54,6 +71,10 @@ cv::Mat read_screenshot(const fs::path& screenshot) {
   const std::string message = "无法读取截图：" + path_to_utf8(screenshot);
   try {
     std::string bytes = read_file(screenshot, MAX_SCREENSHOT_BYTES);
+    if (std::uint64_t pixels = png_pixel_count(bytes); pixels > MAX_SCREENSHOT_PIXELS) {
+      throw ValueError("Image size (" + std::to_string(pixels) + " pixels) exceeds limit of " +
+                       std::to_string(MAX_SCREENSHOT_PIXELS) + " pixels, could be decompression bomb DOS attack.");
+    }
     cv::Mat image;
     if (!bytes.empty()) {
       cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
