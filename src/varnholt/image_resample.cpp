@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <opencv2/core/hal/intrin.hpp>
 #include <vector>
 
@@ -90,41 +91,55 @@ inline std::uint8_t clip8(std::int32_t sum) {
   return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-// out[i] = clip8(bias + sum of weights[t] * rows[t][i]) for i < length: the whole of both passes, since the
-// horizontal pass runs on transposed rows.
+#if CV_SIMD128
+// SSE2 and NEON multiply 16-bit lanes into 32-bit sums. A weight (at most 2^22) is split into high and low
+// parts, w = high * 128 + low, and each pixel p enters as the lane pair (p << 7, p), so that one multiply-add
+// gives p * w exactly: the same integers as the scalar sums.
+cv::v_int16x8 weight_pair(std::int32_t weight) {
+  std::int32_t high = std::min(weight >> 7, 32767);
+  std::int32_t low = weight - high * 128;
+  return cv::v_reinterpret_as_s16(
+      cv::v_setall_u32(static_cast<std::uint32_t>(high & 0xffff) | static_cast<std::uint32_t>(low) << 16));
+}
+
+struct Sums16 {
+  cv::v_int32x4 lanes[4];
+  Sums16() { lanes[0] = lanes[1] = lanes[2] = lanes[3] = cv::v_setall_s32(1 << (PRECISION_BITS - 1)); }
+
+  void add(const std::uint8_t* pixels16, const cv::v_int16x8& pair) {
+    cv::v_uint16x8 halves[2];
+    cv::v_expand(cv::v_load(pixels16), halves[0], halves[1]);
+    for (int h = 0; h < 2; ++h) {
+      cv::v_int16x8 pixels = cv::v_reinterpret_as_s16(halves[h]);
+      cv::v_int16x8 first, second;
+      cv::v_zip(pixels << 7, pixels, first, second);
+      lanes[2 * h] += cv::v_dotprod(first, pair);
+      lanes[2 * h + 1] += cv::v_dotprod(second, pair);
+    }
+  }
+
+  // clip8 of each sum: the saturating packs clamp like it.
+  void store(std::uint8_t* out16) const {
+    cv::v_int16x8 low = cv::v_pack(cv::v_shr<PRECISION_BITS>(lanes[0]), cv::v_shr<PRECISION_BITS>(lanes[1]));
+    cv::v_int16x8 high = cv::v_pack(cv::v_shr<PRECISION_BITS>(lanes[2]), cv::v_shr<PRECISION_BITS>(lanes[3]));
+    cv::v_store(out16, cv::v_pack_u(low, high));
+  }
+};
+#endif
+
+// out[i] = clip8(bias + sum of weights[t] * rows[t][i]) for i < length.
 void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, int taps, std::uint8_t* out,
                 int length) {
   int i = 0;
 #if CV_SIMD128
-  // SSE2 and NEON multiply 16-bit lanes into 32-bit sums. A weight (at most 2^22) is split into high and
-  // low parts, w = high * 128 + low, and each pixel p enters as the lane pair (p << 7, p), so that one
-  // multiply-add gives p * w exactly: the same integers as the scalar sum.
   constexpr int MAX_SIMD_TAPS = 64;
   if (taps <= MAX_SIMD_TAPS) {
     cv::v_int16x8 pairs[MAX_SIMD_TAPS];
-    for (int t = 0; t < taps; ++t) {
-      std::int32_t high = std::min(weights[t] >> 7, 32767);
-      std::int32_t low = weights[t] - high * 128;
-      pairs[t] = cv::v_reinterpret_as_s16(cv::v_setall_u32(static_cast<std::uint32_t>(high & 0xffff) |
-                                                           static_cast<std::uint32_t>(low) << 16));
-    }
-    const cv::v_int32x4 bias = cv::v_setall_s32(1 << (PRECISION_BITS - 1));
+    for (int t = 0; t < taps; ++t) pairs[t] = weight_pair(weights[t]);
     for (; i + 16 <= length; i += 16) {
-      cv::v_int32x4 sums[4] = {bias, bias, bias, bias};
-      for (int t = 0; t < taps; ++t) {
-        cv::v_uint16x8 halves[2];
-        cv::v_expand(cv::v_load(rows[t] + i), halves[0], halves[1]);
-        for (int h = 0; h < 2; ++h) {
-          cv::v_int16x8 pixels = cv::v_reinterpret_as_s16(halves[h]);
-          cv::v_int16x8 first, second;
-          cv::v_zip(pixels << 7, pixels, first, second);
-          sums[2 * h] += cv::v_dotprod(first, pairs[t]);
-          sums[2 * h + 1] += cv::v_dotprod(second, pairs[t]);
-        }
-      }
-      cv::v_int16x8 low = cv::v_pack(cv::v_shr<PRECISION_BITS>(sums[0]), cv::v_shr<PRECISION_BITS>(sums[1]));
-      cv::v_int16x8 high = cv::v_pack(cv::v_shr<PRECISION_BITS>(sums[2]), cv::v_shr<PRECISION_BITS>(sums[3]));
-      cv::v_store(out + i, cv::v_pack_u(low, high));
+      Sums16 sums;
+      for (int t = 0; t < taps; ++t) sums.add(rows[t] + i, pairs[t]);
+      sums.store(out + i);
     }
   }
 #endif
@@ -135,38 +150,40 @@ void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, in
   }
 }
 
-// The non-zero taps of output `out`, as row pointers into `base` (row r at base + r * stride).
-int gather_taps(const Coefficients& coefficients, int out, const std::uint8_t* base, std::ptrdiff_t stride,
-                std::vector<const std::uint8_t*>& rows, std::vector<std::int32_t>& weights) {
-  const std::int32_t* all = &coefficients.weights[static_cast<std::size_t>(out) * coefficients.taps];
-  int count = 0;
-  for (int t = 0; t < coefficients.taps; ++t) {
-    // Zero weights are padding (or the triangle's end points) and add nothing.
-    if (all[t] == 0) continue;
-    rows[count] = base + (coefficients.first[out] + t) * stride;
-    weights[count] = all[t];
-    ++count;
-  }
-  return count;
+#if CV_SIMD128
+template <std::size_t... HALF>
+inline void interleave(const cv::v_uint8x16 (&in)[16], cv::v_uint8x16 (&out)[16], std::index_sequence<HALF...>) {
+  (cv::v_zip(in[HALF], in[HALF + 8], out[2 * HALF], out[2 * HALF + 1]), ...);
 }
+
+// Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 block. The indices are constants
+// (no loops) so that the block stays in registers.
+template <std::size_t... HALF>
+inline void transpose_block(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
+                            std::ptrdiff_t dst_stride, std::index_sequence<HALF...> halves) {
+  cv::v_uint8x16 block[16], next[16];
+  ((block[HALF] = cv::v_load(src + HALF * src_stride)), ...);
+  ((block[HALF + 8] = cv::v_load(src + (HALF + 8) * src_stride)), ...);
+  interleave(block, next, halves);
+  interleave(next, block, halves);
+  interleave(block, next, halves);
+  interleave(next, block, halves);
+  (cv::v_store(dst + HALF * dst_stride, block[HALF]), ...);
+  (cv::v_store(dst + (HALF + 8) * dst_stride, block[HALF + 8]), ...);
+}
+#endif
 
 // dst[c * dst_stride + r] = src[r * src_stride + c] for a rows x cols byte matrix.
 void transpose_bytes(const std::uint8_t* src, std::ptrdiff_t src_stride, int rows, int cols, std::uint8_t* dst,
                      std::ptrdiff_t dst_stride) {
   int c0 = 0;
 #if CV_SIMD128
-  // Down the source in 16 x 16 blocks, so that the 16 destination rows fill one after another; four rounds
-  // of interleaving row i with row i + 8 transpose a block.
+  // Down the source in 16 x 16 blocks, so that the 16 destination rows fill one after another.
   for (; c0 + 16 <= cols; c0 += 16) {
     int r0 = 0;
     for (; r0 + 16 <= rows; r0 += 16) {
-      cv::v_uint8x16 block[16], next[16];
-      for (int i = 0; i < 16; ++i) block[i] = cv::v_load(src + (r0 + i) * src_stride + c0);
-      for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 8; ++i) cv::v_zip(block[i], block[i + 8], next[2 * i], next[2 * i + 1]);
-        for (int i = 0; i < 8; ++i) cv::v_zip(next[i], next[i + 8], block[2 * i], block[2 * i + 1]);
-      }
-      for (int i = 0; i < 16; ++i) cv::v_store(dst + (c0 + i) * dst_stride + r0, block[i]);
+      transpose_block(src + r0 * src_stride + c0, src_stride, dst + c0 * dst_stride + r0, dst_stride,
+                      std::make_index_sequence<8>());
     }
     for (int c = c0; c < c0 + 16; ++c) {
       for (int r = r0; r < rows; ++r) dst[c * dst_stride + r] = src[r * src_stride + c];
@@ -186,40 +203,83 @@ std::vector<std::uint8_t>& scratch_buffer(int index, std::size_t size) {
   return buffers[index];
 }
 
-// Resamples rows [row_begin, row_end) of `in` horizontally into the rows of `out`. The rows are transposed
-// first, so that each output column is a weighted sum of whole input columns, as in the vertical pass.
+// The non-zero taps of every output pixel, flattened: pixel x uses entries [start[x], start[x + 1]).
+struct TapList {
+  std::vector<int> start;
+  std::vector<int> pixel;
+  std::vector<std::int32_t> weight;
+};
+
+TapList list_taps(const Coefficients& coefficients, int out_size) {
+  TapList list;
+  list.start.push_back(0);
+  for (int out = 0; out < out_size; ++out) {
+    const std::int32_t* weights = &coefficients.weights[static_cast<std::size_t>(out) * coefficients.taps];
+    for (int t = 0; t < coefficients.taps; ++t) {
+      if (weights[t] == 0) continue;
+      list.pixel.push_back(coefficients.first[out] + t);
+      list.weight.push_back(weights[t]);
+    }
+    list.start.push_back(static_cast<int>(list.pixel.size()));
+  }
+  return list;
+}
+
+void resample_row_scalar(const std::uint8_t* source, const TapList& taps, int out_width, std::uint8_t* target) {
+  for (int x = 0; x < out_width; ++x) {
+    std::int32_t sums[CHANNELS] = {1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1)};
+    for (int k = taps.start[x]; k < taps.start[x + 1]; ++k) {
+      for (int c = 0; c < CHANNELS; ++c) sums[c] += source[taps.pixel[k] * CHANNELS + c] * taps.weight[k];
+    }
+    for (int c = 0; c < CHANNELS; ++c) target[x * CHANNELS + c] = clip8(sums[c]);
+  }
+}
+
+// Resamples rows [row_begin, row_end) of `in` horizontally into the rows of `out`. Blocks of 16 rows are
+// transposed first, so that the 16 values of one channel of one column lie side by side for the vector
+// multiply-adds; the block stays in cache.
 void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Coefficients& coefficients,
                          cv::Mat& out) {
   const int rows = row_end - row_begin;
+  const TapList taps = list_taps(coefficients, out.cols);
+  int row = 0;
+#if CV_SIMD128
+  constexpr int BLOCK = 16;
   const int in_values = in.cols * CHANNELS;
   const int out_values = out.cols * CHANNELS;
-  std::vector<std::uint8_t>& columns = scratch_buffer(0, static_cast<std::size_t>(in_values) * rows);
-  std::vector<std::uint8_t>& out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * rows);
-  transpose_bytes(in.ptr<std::uint8_t>(row_begin), static_cast<std::ptrdiff_t>(in.step), rows, in_values,
-                  columns.data(), rows);
-  std::vector<const std::uint8_t*> tap_rows(coefficients.taps);
-  std::vector<std::int32_t> tap_weights(coefficients.taps);
-  for (int x = 0; x < out.cols; ++x) {
-    for (int c = 0; c < CHANNELS; ++c) {
-      // Pixel p, channel c is column p * 3 + c.
-      int taps = gather_taps(coefficients, x, columns.data() + static_cast<std::ptrdiff_t>(c) * rows,
-                             static_cast<std::ptrdiff_t>(CHANNELS) * rows, tap_rows, tap_weights);
-      weigh_rows(tap_rows.data(), tap_weights.data(), taps,
-                 out_columns.data() + static_cast<std::ptrdiff_t>(x * CHANNELS + c) * rows, rows);
+  std::uint8_t* columns = scratch_buffer(0, static_cast<std::size_t>(in_values) * BLOCK).data();
+  std::uint8_t* out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * BLOCK).data();
+  std::vector<cv::v_int16x8> pairs;
+  for (std::int32_t weight : taps.weight) pairs.push_back(weight_pair(weight));
+  for (; row + BLOCK <= rows; row += BLOCK) {
+    transpose_bytes(in.ptr<std::uint8_t>(row_begin + row), static_cast<std::ptrdiff_t>(in.step), BLOCK, in_values,
+                    columns, BLOCK);
+    for (int x = 0; x < out.cols; ++x) {
+      for (int c = 0; c < CHANNELS; ++c) {
+        Sums16 sums;
+        for (int k = taps.start[x]; k < taps.start[x + 1]; ++k) {
+          sums.add(columns + (taps.pixel[k] * CHANNELS + c) * BLOCK, pairs[k]);
+        }
+        sums.store(out_columns + (x * CHANNELS + c) * BLOCK);
+      }
     }
+    transpose_bytes(out_columns, BLOCK, out_values, BLOCK, out.ptr<std::uint8_t>(row),
+                    static_cast<std::ptrdiff_t>(out.step));
   }
-  transpose_bytes(out_columns.data(), rows, out_values, rows, out.ptr<std::uint8_t>(0),
-                  static_cast<std::ptrdiff_t>(out.step));
+#endif
+  for (; row < rows; ++row) {
+    resample_row_scalar(in.ptr<std::uint8_t>(row_begin + row), taps, out.cols, out.ptr<std::uint8_t>(row));
+  }
 }
 
 // `in` row 0 corresponds to input row `row_offset` of the coefficients.
 void resample_vertical(const cv::Mat& in, int row_offset, const Coefficients& coefficients, cv::Mat& out) {
+  const TapList taps = list_taps(coefficients, out.rows);
   std::vector<const std::uint8_t*> tap_rows(coefficients.taps);
-  std::vector<std::int32_t> tap_weights(coefficients.taps);
-  const std::uint8_t* base = in.ptr<std::uint8_t>(0) - static_cast<std::ptrdiff_t>(row_offset) * in.step;
   for (int y = 0; y < out.rows; ++y) {
-    int taps = gather_taps(coefficients, y, base, static_cast<std::ptrdiff_t>(in.step), tap_rows, tap_weights);
-    weigh_rows(tap_rows.data(), tap_weights.data(), taps, out.ptr<std::uint8_t>(y), out.cols * CHANNELS);
+    const int count = taps.start[y + 1] - taps.start[y];
+    for (int t = 0; t < count; ++t) tap_rows[t] = in.ptr<std::uint8_t>(taps.pixel[taps.start[y] + t] - row_offset);
+    weigh_rows(tap_rows.data(), taps.weight.data() + taps.start[y], count, out.ptr<std::uint8_t>(y), out.cols * CHANNELS);
   }
 }
 
