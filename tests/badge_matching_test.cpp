@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-
 #include <opencv2/imgproc.hpp>
 
 #include "recognition_fixtures.hpp"
@@ -38,11 +37,11 @@ TEST(MatchPatch, ScoresCombinePixelCorrelationAndHash) {
   // Uniform images: both hashes are 0 (hash score 1) and the correlation routine gives 1 for a template
   // without variance, so only the pixel score moves.
   for (const Case& c : {Case{{10, 10, 10}, {20, 20, 20}, 0.9946666666666666, "已确认"},  // mse 100
-                        Case{{0, 0, 0}, {200, 200, 200}, 0.2, "未知"},                  // mse 40000: pixel score 0
-                        Case{{0, 0, 0}, {0, 0, 150}, 0.6, "未知"},                      // mse 7500: pixel score 0.5
-                        Case{{0, 0, 0}, {0, 0, 105}, 0.804, "待复核"}}) {               // mse 3675: 0.755
-    IconMatch match = match_patch({make_template("a", "甲", solid(21, 27, c.reference))}, {},
-                                  solid(21, 27, c.patch), 1);
+                        Case{{0, 0, 0}, {200, 200, 200}, 0.2, "未知"},                   // mse 40000: pixel score 0
+                        Case{{0, 0, 0}, {0, 0, 150}, 0.6, "未知"},                       // mse 7500: pixel score 0.5
+                        Case{{0, 0, 0}, {0, 0, 105}, 0.804, "待复核"}}) {                // mse 3675: 0.755
+    IconMatch match =
+        match_patch({make_template("a", "甲", solid(21, 27, c.reference))}, {}, solid(21, 27, c.patch), 1);
     EXPECT_NEAR(match.confidence, c.confidence, 1e-9) << c.reference;
     EXPECT_EQ(match.status, c.status) << c.reference;
     EXPECT_EQ(match.candidate, "甲");
@@ -65,9 +64,9 @@ TEST(MatchPatch, TiedIconsAreNotConfirmedAndTheEarlierIconIsTheCandidate) {
 
 TEST(MatchPatch, TemplatesOfOneIconCompeteAsOneAndTheEarlierWinsATie) {
   cv::Mat diamond = shipped_template("yellow_diamond_01.png");
-  std::vector<Template> templates{make_template("yellow", "黄钻", shipped_template("flame_01.png")),
-                                  make_template("yellow", "黄钻甲", diamond), make_template("yellow", "黄钻乙", diamond),
-                                  make_template("other", "其他", shipped_template("game_01.png"))};
+  std::vector<Template> templates{
+      make_template("yellow", "黄钻", shipped_template("flame_01.png")), make_template("yellow", "黄钻甲", diamond),
+      make_template("yellow", "黄钻乙", diamond), make_template("other", "其他", shipped_template("game_01.png"))};
   // The runner-up is the other icon, never a second template of the best one.
   IconMatch match = match_patch(templates, {}, diamond, 1);
   EXPECT_EQ(describe(match), "1 黄钻甲 已确认 黄钻甲");
@@ -82,10 +81,10 @@ TEST(MatchPatch, ThresholdEqualitiesCount) {
     const char* expected;
   };
   // One icon: the best score is 1.0 and, with no runner-up, the margin is 1.0 too.
-  for (const Case& c : {Case{{1.0, 0.75, 1.0}, "1 黄钻 已确认 黄钻"}, Case{{1.0, 0.75, 1.0000001}, "1 未知图标 待复核 黄钻"},
-                        Case{{1.0000001, 1.0, 0.0}, "1 未知图标 待复核 黄钻"},
-                        Case{{1.0000001, 1.0000001, 0.0}, "1 未知图标 未知 黄钻"},
-                        Case{{0.5, 0.9, 0.04}, "1 黄钻 已确认 黄钻"}}) {
+  for (const Case& c :
+       {Case{{1.0, 0.75, 1.0}, "1 黄钻 已确认 黄钻"}, Case{{1.0, 0.75, 1.0000001}, "1 未知图标 待复核 黄钻"},
+        Case{{1.0000001, 1.0, 0.0}, "1 未知图标 待复核 黄钻"},
+        Case{{1.0000001, 1.0000001, 0.0}, "1 未知图标 未知 黄钻"}, Case{{0.5, 0.9, 0.04}, "1 黄钻 已确认 黄钻"}}) {
     EXPECT_EQ(describe(match_patch(single, c.thresholds, diamond, 1)), c.expected)
         << c.thresholds.auto_threshold << " " << c.thresholds.review_threshold << " " << c.thresholds.minimum_margin;
   }
@@ -117,9 +116,9 @@ TEST(ClampScore, KeepsZeroToOneAndTurnsNanIntoOne) {
   struct Case {
     double value, expected;
   };
-  for (const Case& c : {Case{-0.5, 0.0}, Case{0.0, 0.0}, Case{0.3, 0.3}, Case{1.0, 1.0}, Case{1.5, 1.0},
-                        Case{std::numeric_limits<double>::quiet_NaN(), 1.0},
-                        Case{-std::numeric_limits<double>::infinity(), 0.0}}) {
+  for (const Case& c :
+       {Case{-0.5, 0.0}, Case{0.0, 0.0}, Case{0.3, 0.3}, Case{1.0, 1.0}, Case{1.5, 1.0},
+        Case{std::numeric_limits<double>::quiet_NaN(), 1.0}, Case{-std::numeric_limits<double>::infinity(), 0.0}}) {
     EXPECT_EQ(clamp_score(c.value), c.expected) << c.value;
   }
 }

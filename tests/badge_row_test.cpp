@@ -28,9 +28,9 @@ TEST(DetectIconCenters, PixelTestAtItsLimits) {
     cv::Vec3b rgb;
     bool marked;
   };
-  for (const Case& c : {Case{{159, 159, 159}, true}, Case{{160, 160, 160}, false}, Case{{200, 156, 156}, false},
-                        Case{{255, 198, 198}, true}, Case{{0, 0, 0}, true}, Case{{254, 254, 254}, false},
-                        Case{{0, 0, 255}, true}}) {
+  for (const Case& c :
+       {Case{{159, 159, 159}, true}, Case{{160, 160, 160}, false}, Case{{200, 156, 156}, false},
+        Case{{255, 198, 198}, true}, Case{{0, 0, 0}, true}, Case{{254, 254, 254}, false}, Case{{0, 0, 255}, true}}) {
     cv::Mat card = white_card();
     paint(card, 410, 420, c.rgb);
     EXPECT_EQ(detect_icon_centers(card), c.marked ? Centers{415} : Centers{}) << c.rgb;
@@ -42,8 +42,8 @@ TEST(DetectIconCenters, BadgeColumnNeedsTwoMarkedPixelsInsideTheScannedRows) {
     std::vector<int> rows;
     Centers expected;
   };
-  for (const Case& c : {Case{{130}, {}}, Case{{130, 131}, {415}}, Case{{124, 148}, {415}},
-                        Case{{123, 149, 130}, {}}, Case{{100, 122, 123, 149, 150, 200}, {}}}) {
+  for (const Case& c : {Case{{130}, {}}, Case{{130, 131}, {415}}, Case{{124, 148}, {415}}, Case{{123, 149, 130}, {}},
+                        Case{{100, 122, 123, 149, 150, 200}, {}}}) {
     cv::Mat card = white_card();
     for (int row : c.rows) paint(card, 410, 420, BLACK, row, row);
     EXPECT_EQ(detect_icon_centers(card), c.expected) << ::testing::PrintToString(c.rows);

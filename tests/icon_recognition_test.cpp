@@ -40,9 +40,8 @@ std::vector<std::string> files_in(const fs::path& folder) {
 std::string summary(const RecognitionResult& result) {
   std::string names;
   for (const std::string& name : result.confirmed_names()) names += name + ";";
-  return result.status + " | " + result.error + " | " + names + " | " + std::to_string(result.confirmed_count()) +
-         "/" + std::to_string(result.pending_count()) + " | " + result.icon_details() + " | " +
-         result.confidence_details();
+  return result.status + " | " + result.error + " | " + names + " | " + std::to_string(result.confirmed_count()) + "/" +
+         std::to_string(result.pending_count()) + " | " + result.icon_details() + " | " + result.confidence_details();
 }
 
 // The smoke test's card: a white canonical card with the shipped yellow diamond at (413, 123).
@@ -112,23 +111,26 @@ TEST(RecognitionService, CardsOfOtherSizesAreResampledFirst) {
 // badge ties and stays pending with the candidate "黄钻".
 RecognitionService tied_library(const fs::path& folder) {
   cv::Mat diamond = shipped_template("yellow_diamond_01.png");
-  testing::write_library(folder, {TestIcon{"red", "红", {shipped_template("red_diamond_01.png")}},
-                         TestIcon{"green", "绿", {shipped_template("green_diamond_01.png")}},
-                         TestIcon{"blue", "蓝", {shipped_template("blue_diamond_01.png")}},
-                         TestIcon{"yellow", "黄钻", {diamond}}, TestIcon{"yellow_copy", "黄钻副本", {diamond}}});
+  testing::write_library(
+      folder, {TestIcon{"red", "红", {shipped_template("red_diamond_01.png")}},
+               TestIcon{"green", "绿", {shipped_template("green_diamond_01.png")}},
+               TestIcon{"blue", "蓝", {shipped_template("blue_diamond_01.png")}}, TestIcon{"yellow", "黄钻", {diamond}},
+               TestIcon{"yellow_copy", "黄钻副本", {diamond}}});
   return RecognitionService(TemplateRepository(folder));
 }
 
 cv::Mat card_with(const std::vector<std::string>& files) {
   cv::Mat card = white_card();
-  for (size_t i = 0; i < files.size(); ++i) paste(card, shipped_template(files[i]), 410 + 25 * static_cast<int>(i), 123);
+  for (size_t i = 0; i < files.size(); ++i)
+    paste(card, shipped_template(files[i]), 410 + 25 * static_cast<int>(i), 123);
   return card;
 }
 
 TEST(RecognitionService, PendingBadgesLeaveLosslessCropsNamedByNumberOrderAndCandidate) {
   TempDir dir;
   RecognitionService service = tied_library(dir / "library");
-  cv::Mat card = card_with({"red_diamond_01.png", "green_diamond_01.png", "blue_diamond_01.png", "yellow_diamond_01.png"});
+  cv::Mat card =
+      card_with({"red_diamond_01.png", "green_diamond_01.png", "blue_diamond_01.png", "yellow_diamond_01.png"});
   write_png(dir / "card.png", card);
   RecognitionResult result = service.recognise(dir / "card.png", "52716049", dir / "out" / "待确认图标");
   EXPECT_EQ(summary(result),
@@ -197,8 +199,9 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
            Case{"truncated.png", "ValueError: cannot identify image file '@'"},
            Case{"huge.png", "OSError: [Errno 27] File too large: '@'"},
            Case{"folder.png", "IsADirectoryError: [Errno 21] Is a directory: '@'"},
-           Case{"bomb.png", "ValueError: Image size (900000000 pixels) exceeds limit of 178956970 pixels, could be "
-                            "decompression bomb DOS attack."},
+           Case{"bomb.png",
+                "ValueError: Image size (900000000 pixels) exceeds limit of 178956970 pixels, could be "
+                "decompression bomb DOS attack."},
        }) {
     const std::string path = path_to_utf8(dir / c.name);
     std::string cause = c.cause;
@@ -241,11 +244,14 @@ TEST(RecognitionResult, DerivedValuesFollowTheMatches) {
   };
   for (const Case& c : {
            Case{{}, "", ""},
-           Case{{{1, "甲", 0.125, "已确认", "甲"}, {2, "未知图标", 0.875, "待复核", "乙"}}, "甲, [另有1个图标待确认]",
+           Case{{{1, "甲", 0.125, "已确认", "甲"}, {2, "未知图标", 0.875, "待复核", "乙"}},
+                "甲, [另有1个图标待确认]",
                 "甲@12%, 乙@88%"},
            Case{{{1, "未知图标", 0.93, "未知", ""}, {2, "甲", 1.0, "已确认", "甲"}, {3, "甲", 0.905, "已确认", "甲"}},
-                "甲, [另有1个图标待确认]", "未知图标@93%, 甲@100%, 甲@90%"},
-           Case{{{1, "未知图标", 0.0, "未知", "丙"}, {2, "未知图标", 0.745, "待复核", "丁"}}, "[另有2个图标待确认]",
+                "甲, [另有1个图标待确认]",
+                "未知图标@93%, 甲@100%, 甲@90%"},
+           Case{{{1, "未知图标", 0.0, "未知", "丙"}, {2, "未知图标", 0.745, "待复核", "丁"}},
+                "[另有2个图标待确认]",
                 "丙@0%, 丁@74%"},
        }) {
     RecognitionResult result{.matches = c.matches, .status = "x"};

@@ -142,8 +142,8 @@ TEST(TemplateRepository, ThresholdsComeFromNumbersNumericTextsAndBooleans) {
   for (const Case& c : {
            Case{"", 0.9, 0.75, 0.04},
            Case{R"("auto_threshold": "0.8")", 0.8, 0.75, 0.04},
-           Case{R"("auto_threshold": " 0.8\n", "review_threshold": "\u30001e-1", "minimum_margin": "-.5")", 0.8,
-                0.1, -0.5},
+           Case{R"("auto_threshold": " 0.8\n", "review_threshold": "\u30001e-1", "minimum_margin": "-.5")", 0.8, 0.1,
+                -0.5},
            Case{R"("auto_threshold": true, "review_threshold": false, "minimum_margin": 2)", 1.0, 0.0, 2.0},
            Case{R"("auto_threshold": 1.5, "review_threshold": 0.95, "minimum_margin": "+3.")", 1.5, 0.95, 3.0},
            Case{R"("auto_threshold": "1e999", "review_threshold": "-1e-999")", HUGE_VAL, -0.0, 0.04},
@@ -199,10 +199,10 @@ TEST(TemplateRepository, FailuresGiveTheirKindAndMessageInOrder) {
 
 TEST(TemplateRepository, UnreadableManifestIsARecognitionErrorWithItsCause) {
   TempDir dir;
-  EXPECT_EQ(load_outcome(dir.path()),
-            "RecognitionError: 无法读取图标模板清单：[Errno 2] No such file or directory: '" +
-                path_to_utf8(dir / "manifest.json") + "' <- FileNotFoundError: [Errno 2] No such file or directory: '" +
-                path_to_utf8(dir / "manifest.json") + "'");
+  EXPECT_EQ(load_outcome(dir.path()), "RecognitionError: 无法读取图标模板清单：[Errno 2] No such file or directory: '" +
+                                          path_to_utf8(dir / "manifest.json") +
+                                          "' <- FileNotFoundError: [Errno 2] No such file or directory: '" +
+                                          path_to_utf8(dir / "manifest.json") + "'");
 
   const std::string bom_error = "Unexpected UTF-8 BOM: line 1 column 1 (char 0)";
   EXPECT_EQ(load_manifest(dir, "\xEF\xBB\xBF{\"schema_version\": 1}"),

@@ -104,8 +104,8 @@ std::uint64_t _difference_hash(const cv::Mat& gray) {
 
 int _hamming(std::uint64_t left, std::uint64_t right) { return std::popcount(left ^ right); }
 
-IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds,
-                      const cv::Mat& patch, int order) {
+IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+                      int order) {
   cv::Mat candidate = resized(patch, COMPARE_SIZE);
   cv::Mat candidate_gray = gray_of(candidate);
   std::uint64_t candidate_hash = _difference_hash(candidate_gray);
@@ -149,8 +149,8 @@ IconMatch match_patch(const std::vector<Template>& templates, const MatchThresho
 
 IconMatch match_patch(const TemplateRepository& repository, const cv::Mat& patch, int order) {
   return match_patch(repository.templates(),
-                     {repository.auto_threshold(), repository.review_threshold(), repository.minimum_margin()},
-                     patch, order);
+                     {repository.auto_threshold(), repository.review_threshold(), repository.minimum_margin()}, patch,
+                     order);
 }
 
 }  // namespace varnholt

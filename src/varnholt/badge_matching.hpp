@@ -41,8 +41,8 @@ struct MatchThresholds {
 // and decides with `thresholds`. `patch` is 8-bit BGR (CV_8UC3) of any non-empty size; `order` is passed
 // through. No templates give "未知" with confidence 0.0 and no candidate. Throws cv::Exception for an empty
 // patch or template image.
-IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds,
-                      const cv::Mat& patch, int order);
+IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+                      int order);
 IconMatch match_patch(const TemplateRepository& repository, const cv::Mat& patch, int order);
 
 // The value clamped to 0..1; a value that is no number comes out as 1.0.

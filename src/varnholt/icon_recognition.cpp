@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string_view>
 
 #include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
@@ -131,19 +131,21 @@ std::vector<std::string> RecognitionResult::confirmed_names() const {
 int RecognitionResult::confirmed_count() const { return static_cast<int>(confirmed_names().size()); }
 
 int RecognitionResult::pending_count() const {
-  return static_cast<int>(std::count_if(matches.begin(), matches.end(), [](const IconMatch& m) { return !is_confirmed(m); }));
+  return static_cast<int>(
+      std::count_if(matches.begin(), matches.end(), [](const IconMatch& m) { return !is_confirmed(m); }));
 }
 
 std::string RecognitionResult::icon_details() const {
   std::vector<std::string> entries = confirmed_names();
-  if (int pending = pending_count(); pending > 0) entries.push_back("[另有" + std::to_string(pending) + "个图标待确认]");
+  if (int pending = pending_count(); pending > 0)
+    entries.push_back("[另有" + std::to_string(pending) + "个图标待确认]");
   return join(entries);
 }
 
 std::string RecognitionResult::confidence_details() const {
   std::vector<std::string> entries;
   for (const IconMatch& match : matches) {
-    const std::string& label = is_confirmed(match)       ? match.name
+    const std::string& label = is_confirmed(match)        ? match.name
                                : !match.candidate.empty() ? match.candidate
                                                           : std::string(UNKNOWN_ICON_NAME);
     entries.push_back(label + "@" + percent_text(match.confidence));

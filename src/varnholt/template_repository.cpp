@@ -1,6 +1,7 @@
 #include "varnholt/template_repository.hpp"
 
 #include <charconv>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <set>
