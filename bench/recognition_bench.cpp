@@ -1,0 +1,102 @@
+// Badge recognition speed: a whole 734 x 534 card with twelve badges against the shipped library (file read
+// and PNG decode included), and the badge row search and the matching of one badge on their own.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <stdexcept>
+
+#include "varnholt/atomic_file.hpp"
+#include "varnholt/icon_recognition.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace varnholt;
+
+constexpr int BADGES = 12;
+constexpr int FIRST_BADGE_X = 406;
+constexpr int BADGE_PITCH = 23;
+
+const TemplateRepository& shipped() {
+  static const TemplateRepository repository(*find_template_folder());
+  return repository;
+}
+
+// Twelve shipped badges side by side on a white card, BGR.
+cv::Mat twelve_badge_card() {
+  const std::vector<Template>& templates = shipped().templates();
+  cv::Mat card(CANONICAL_HEIGHT, CANONICAL_WIDTH, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (int i = 0; i < BADGES; ++i) {
+    const cv::Mat& image = templates[static_cast<size_t>(i) % templates.size()].image;
+    image.copyTo(card(cv::Rect(FIRST_BADGE_X + BADGE_PITCH * i, ICON_TOP, image.cols, image.rows)));
+  }
+  return card;
+}
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device seed;
+    path_ = fs::temp_directory_path() / ("varnholt-bench-" + std::to_string(seed()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void BM_RecogniseCard(benchmark::State& state) {
+  ScratchFolder scratch;
+  std::vector<unsigned char> png;
+  cv::imencode(".png", twelve_badge_card(), png);
+  write_file(scratch.path() / "card.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  RecognitionService service(shipped());
+  RecognitionResult result;
+  for (auto _ : state) {
+    result = service.recognise(scratch.path() / "card.png", "10001", scratch.path() / "pending");
+    benchmark::DoNotOptimize(result);
+  }
+  if (result.matches.size() != BADGES || result.status != CARD_DONE) throw std::logic_error("card not recognised");
+}
+BENCHMARK(BM_RecogniseCard)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeCardPng(benchmark::State& state) {
+  std::vector<unsigned char> png;
+  cv::imencode(".png", twelve_badge_card(), png);
+  for (auto _ : state) {
+    cv::Mat image = cv::imdecode(png, cv::IMREAD_COLOR);
+    benchmark::DoNotOptimize(image.data);
+  }
+}
+BENCHMARK(BM_DecodeCardPng)->Unit(benchmark::kMillisecond);
+
+void BM_DetectIconCenters(benchmark::State& state) {
+  cv::Mat rgb;
+  cv::cvtColor(twelve_badge_card(), rgb, cv::COLOR_BGR2RGB);
+  for (auto _ : state) {
+    std::vector<int> centers = detect_icon_centers(rgb);
+    benchmark::DoNotOptimize(centers.data());
+  }
+}
+BENCHMARK(BM_DetectIconCenters)->Unit(benchmark::kMicrosecond);
+
+void BM_MatchPatch(benchmark::State& state) {
+  cv::Mat card = twelve_badge_card();
+  cv::Mat patch = card(cv::Range(ICON_TOP, ICON_BOTTOM), cv::Range(FIRST_BADGE_X, FIRST_BADGE_X + 21));
+  for (auto _ : state) {
+    IconMatch match = match_patch(shipped(), patch, 1);
+    benchmark::DoNotOptimize(match);
+  }
+  state.counters["templates"] = static_cast<double>(shipped().templates().size());
+}
+BENCHMARK(BM_MatchPatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,234 @@
+#include "varnholt/icon_recognition.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string_view>
+
+#include "varnholt/atomic_file.hpp"
+#include "varnholt/errors.hpp"
+#include "varnholt/image_resample.hpp"
+#include "varnholt/paths.hpp"
+#include "varnholt/text.hpp"
+
+namespace varnholt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A card screenshot is under 2 MB even uncompressed; a larger file is refused before it is decoded.
+constexpr std::uintmax_t MAX_SCREENSHOT_BYTES = 64u << 20;
+
+constexpr int MIN_CARD_WIDTH = 700;
+constexpr int MAX_CARD_WIDTH = 760;
+constexpr int MIN_CARD_HEIGHT = 500;
+constexpr int MAX_CARD_HEIGHT = 560;
+constexpr int PATCH_HALF_LEFT = 10;   // the patch runs from centre - 10 ...
+constexpr int PATCH_HALF_RIGHT = 11;  // ... up to but not including centre + 11
+constexpr int PATCH_WIDTH = PATCH_HALF_LEFT + PATCH_HALF_RIGHT;
+constexpr size_t SAFE_NAME_LENGTH = 40;
+
+// Pillow's guard against decompression bombs: a card that claims more pixels is refused before it is decoded.
+constexpr std::uint64_t MAX_SCREENSHOT_PIXELS = 2 * 89478485ull;
+
+// Width x height from a PNG header, or 0 when the bytes do not start like a PNG file.
+std::uint64_t png_pixel_count(std::string_view bytes) {
+  constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+  if (bytes.size() < 24 || bytes.substr(0, 8) != SIGNATURE || bytes.substr(12, 4) != "IHDR") return 0;
+  auto big_endian = [&](size_t offset) {
+    std::uint64_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+    return value;
+  };
+  return big_endian(16) * big_endian(20);
+}
+
+bool is_confirmed(const IconMatch& match) { return match.status == BADGE_CONFIRMED; }
+
+std::string join(const std::vector<std::string>& entries) {
+  std::string text;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += entries[i];
+  }
+  return text;
+}
+
+std::string percent_text(double confidence) {
+  double scaled = confidence * 100.0;
+  if (!std::isfinite(scaled)) throw ValueError("cannot round a confidence that is not a finite number");
+  // The default rounding mode sends an exact half to the even neighbour.
+  return std::to_string(static_cast<long long>(std::nearbyint(scaled))) + "%";
+}
+
+// The card image as 8-bit BGR, the order of the templates. Every way a file can fail to be an image becomes
+// the same RecognitionError.
+cv::Mat read_screenshot(const fs::path& screenshot) {
+  const std::string message = "无法读取截图：" + path_to_utf8(screenshot);
+  try {
+    std::string bytes = read_file(screenshot, MAX_SCREENSHOT_BYTES);
+    if (std::uint64_t pixels = png_pixel_count(bytes); pixels > MAX_SCREENSHOT_PIXELS) {
+      throw ValueError("Image size (" + std::to_string(pixels) + " pixels) exceeds limit of " +
+                       std::to_string(MAX_SCREENSHOT_PIXELS) + " pixels, could be decompression bomb DOS attack.");
+    }
+    cv::Mat image;
+    if (!bytes.empty()) {
+      cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
+      image = cv::imdecode(buffer, cv::IMREAD_COLOR);
+    }
+    if (image.empty()) throw ValueError("cannot identify image file '" + path_to_utf8(screenshot) + "'");
+    return image;
+  } catch (const Error&) {
+    std::throw_with_nested(RecognitionError(message));
+  } catch (const cv::Exception& error) {
+    try {
+      throw ValueError(error.what());
+    } catch (...) {
+      std::throw_with_nested(RecognitionError(message));
+    }
+  }
+}
+
+std::string crop_name(const std::string& qq, int order, const std::string& candidate) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", order);
+  return qq + "_" + number + "_" + _safe_filename(candidate.empty() ? "unknown" : candidate) + ".png";
+}
+
+bool is_name_breaker(char32_t c) {
+  switch (c) {
+    case U'\\':
+    case U'/':
+    case U':':
+    case U'*':
+    case U'?':
+    case U'"':
+    case U'<':
+    case U'>':
+    case U'|':
+      return true;
+    default:
+      return is_unicode_space(c);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> RecognitionResult::confirmed_names() const {
+  std::vector<std::string> names;
+  for (const IconMatch& match : matches) {
+    if (is_confirmed(match) && std::find(names.begin(), names.end(), match.name) == names.end()) {
+      names.push_back(match.name);
+    }
+  }
+  return names;
+}
+
+int RecognitionResult::confirmed_count() const { return static_cast<int>(confirmed_names().size()); }
+
+int RecognitionResult::pending_count() const {
+  return static_cast<int>(
+      std::count_if(matches.begin(), matches.end(), [](const IconMatch& m) { return !is_confirmed(m); }));
+}
+
+std::string RecognitionResult::icon_details() const {
+  std::vector<std::string> entries = confirmed_names();
+  if (int pending = pending_count(); pending > 0)
+    entries.push_back("[另有" + std::to_string(pending) + "个图标待确认]");
+  return join(entries);
+}
+
+std::string RecognitionResult::confidence_details() const {
+  std::vector<std::string> entries;
+  for (const IconMatch& match : matches) {
+    const std::string& label = is_confirmed(match)        ? match.name
+                               : !match.candidate.empty() ? match.candidate
+                                                          : std::string(UNKNOWN_ICON_NAME);
+    entries.push_back(label + "@" + percent_text(match.confidence));
+  }
+  return join(entries);
+}
+
+RecognitionService RecognitionService::from_default() {
+  std::optional<fs::path> folder = find_template_folder();
+  if (!folder) throw RecognitionError("找不到内置图标模板库");
+  return RecognitionService(TemplateRepository(*folder));
+}
+
+IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) const {
+  return match_patch(repository_, patch, order);
+}
+
+RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,
+                                                const fs::path& pending_dir) const {
+  // OpenCV is linked into the program, so the image components are always available.
+  // The card stays in BGR throughout: the resampler filters every channel on its own and the badge row
+  // test looks only at each pixel's largest and smallest channel, so the channel order changes nothing
+  // there, and the patches need BGR like the templates.
+  cv::Mat card = read_screenshot(screenshot);
+  if (card.cols < MIN_CARD_WIDTH || card.cols > MAX_CARD_WIDTH || card.rows < MIN_CARD_HEIGHT ||
+      card.rows > MAX_CARD_HEIGHT) {
+    return {.status = CARD_NOT_RECOGNISED,
+            .error = "不支持的资料卡尺寸：" + std::to_string(card.cols) + "x" + std::to_string(card.rows)};
+  }
+  // Resampling a card that already has the canonical size would give back the same pixels.
+  cv::Mat bgr = card.cols == CANONICAL_WIDTH && card.rows == CANONICAL_HEIGHT
+                    ? card
+                    : resize_bilinear(card, CANONICAL_WIDTH, CANONICAL_HEIGHT);
+  std::vector<int> centers = detect_icon_centers(bgr);
+  if (centers.empty()) return {.status = CARD_NEEDS_REVIEW, .error = "没有稳定检测到图标区域"};
+  std::error_code code;
+  fs::create_directories(pending_dir, code);
+  if (code) throw_os_error(code, pending_dir);
+
+  std::vector<IconMatch> matches;
+  int order = 0;
+  for (int center : centers) {
+    ++order;
+    int left = std::max(0, center - PATCH_HALF_LEFT);
+    int right = std::min(bgr.cols, center + PATCH_HALF_RIGHT);
+    int top = std::min(ICON_TOP, bgr.rows);
+    int bottom = std::min(ICON_BOTTOM, bgr.rows);
+    if (right - left != PATCH_WIDTH || bottom - top != ICON_BOTTOM - ICON_TOP) continue;
+    cv::Mat patch = bgr(cv::Range(top, bottom), cv::Range(left, right));
+    IconMatch match = _match_patch(patch, order);
+    if (!is_confirmed(match)) {
+      std::vector<unsigned char> png;
+      if (cv::imencode(".png", patch, png)) {
+        write_file(pending_dir / path_from_utf8(crop_name(qq, order, match.candidate)),
+                   std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+      }
+    }
+    matches.push_back(std::move(match));
+  }
+
+  int confirmed = static_cast<int>(std::count_if(matches.begin(), matches.end(), is_confirmed));
+  int pending = static_cast<int>(matches.size()) - confirmed;
+  std::string status = confirmed == 0 ? CARD_NEEDS_REVIEW : pending == 0 ? CARD_DONE : CARD_PARTLY_CONFIRMED;
+  return {.matches = std::move(matches), .status = std::move(status)};
+}
+
+std::string _safe_filename(const std::string& value) {
+  std::u32string cleaned;
+  bool in_run = false;
+  for (char32_t c : utf8_to_u32(value)) {
+    if (is_name_breaker(c)) {
+      if (!in_run) cleaned += U'_';
+      in_run = true;
+    } else {
+      cleaned += c;
+      in_run = false;
+    }
+  }
+  size_t first = cleaned.find_first_not_of(U"._");
+  if (first == std::u32string::npos) return "unknown";
+  size_t last = cleaned.find_last_not_of(U"._");
+  std::u32string trimmed = cleaned.substr(first, last - first + 1).substr(0, SAFE_NAME_LENGTH);
+  return u32_to_utf8(trimmed);
+}
+
+}  // namespace varnholt

@@ -1,0 +1,317 @@
+#include "varnholt/image_resample.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <opencv2/core/hal/intrin.hpp>
+#include <vector>
+
+#include "varnholt/errors.hpp"
+
+namespace varnholt {
+namespace {
+
+// Coefficients are held in fixed point with this many fraction bits: 8 bits of pixel, 2 of head room for
+// sums of slightly more than one, and the sign leave 22 in a 32-bit accumulator.
+constexpr int PRECISION_BITS = 32 - 8 - 2;
+constexpr int CHANNELS = 3;
+
+// The taps of one direction: output pixel i reads `taps` input pixels from first[i] with the weights
+// weights[i * taps ...]. Every output has the same number of taps (the unused ones weigh zero and `first`
+// moves left at the far edge) so that the inner loops have a fixed length.
+struct Coefficients {
+  int taps = 0;
+  std::vector<int> first;
+  std::vector<std::int32_t> weights;
+};
+
+double triangle(double x) {
+  if (x < 0.0) x = -x;
+  if (x < 1.0) return 1.0 - x;
+  return 0.0;
+}
+
+// Every floating-point step follows the reference resampler's order, so that the rounded weights, and
+// with them the pixels, come out bit for bit the same.
+Coefficients compute_coefficients(int in_size, int out_size) {
+  const double support_unit = 1.0;  // the triangle is non-zero on (-1, 1)
+  double scale = static_cast<double>(in_size) / out_size;
+  double filter_scale = scale < 1.0 ? 1.0 : scale;
+  double support = support_unit * filter_scale;
+  const int max_taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+  std::vector<int> firsts(out_size), counts(out_size);
+  std::vector<std::int32_t> fixed(static_cast<std::size_t>(out_size) * max_taps, 0);
+  std::vector<double> taps(max_taps);
+  double inverse_scale = 1.0 / filter_scale;
+  int widest = 1;
+  for (int out = 0; out < out_size; ++out) {
+    double center = (out + 0.5) * scale;
+    int first = static_cast<int>(center - support + 0.5);
+    if (first < 0) first = 0;
+    int last = static_cast<int>(center + support + 0.5);
+    if (last > in_size) last = in_size;
+    int count = last - first;
+    double total = 0.0;
+    for (int tap = 0; tap < count; ++tap) {
+      double weight = triangle((tap + first - center + 0.5) * inverse_scale);
+      taps[tap] = weight;
+      total += weight;
+    }
+    for (int tap = 0; tap < count; ++tap) {
+      double weight = total != 0.0 ? taps[tap] / total : taps[tap];
+      // Round half away from zero, as a cast after adding +-0.5 does.
+      double scaled = weight * (1 << PRECISION_BITS);
+      fixed[static_cast<std::size_t>(out) * max_taps + tap] =
+          static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+    }
+    firsts[out] = first;
+    counts[out] = count;
+    widest = std::max(widest, count);
+  }
+
+  Coefficients result;
+  result.taps = widest;
+  result.first.resize(out_size);
+  result.weights.assign(static_cast<std::size_t>(out_size) * widest, 0);
+  for (int out = 0; out < out_size; ++out) {
+    int first = std::min(firsts[out], in_size - widest);
+    int shift = firsts[out] - first;
+    result.first[out] = first;
+    for (int tap = 0; tap < counts[out]; ++tap) {
+      result.weights[static_cast<std::size_t>(out) * widest + shift + tap] =
+          fixed[static_cast<std::size_t>(out) * max_taps + tap];
+    }
+  }
+  return result;
+}
+
+inline std::uint8_t clip8(std::int32_t sum) {
+  std::int32_t value = sum >> PRECISION_BITS;
+  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+#if CV_SIMD128
+// SSE2 and NEON multiply 16-bit lanes into 32-bit sums. A weight (at most 2^22) is split into high and low
+// parts, w = high * 128 + low, and each pixel p enters as the lane pair (p << 7, p), so that one multiply-add
+// gives p * w exactly: the same integers as the scalar sums.
+cv::v_int16x8 weight_pair(std::int32_t weight) {
+  std::int32_t high = std::min(weight >> 7, 32767);
+  std::int32_t low = weight - high * 128;
+  return cv::v_reinterpret_as_s16(
+      cv::v_setall_u32(static_cast<std::uint32_t>(high & 0xffff) | static_cast<std::uint32_t>(low) << 16));
+}
+
+struct Sums16 {
+  cv::v_int32x4 lanes[4];
+  Sums16() { lanes[0] = lanes[1] = lanes[2] = lanes[3] = cv::v_setall_s32(1 << (PRECISION_BITS - 1)); }
+
+  void add(const std::uint8_t* pixels16, const cv::v_int16x8& pair) {
+    cv::v_uint16x8 halves[2];
+    cv::v_expand(cv::v_load(pixels16), halves[0], halves[1]);
+    for (int h = 0; h < 2; ++h) {
+      cv::v_int16x8 pixels = cv::v_reinterpret_as_s16(halves[h]);
+      cv::v_int16x8 first, second;
+      cv::v_zip(pixels << 7, pixels, first, second);
+      lanes[2 * h] += cv::v_dotprod(first, pair);
+      lanes[2 * h + 1] += cv::v_dotprod(second, pair);
+    }
+  }
+
+  // clip8 of each sum: the saturating packs clamp like it.
+  void store(std::uint8_t* out16) const {
+    cv::v_int16x8 low = cv::v_pack(cv::v_shr<PRECISION_BITS>(lanes[0]), cv::v_shr<PRECISION_BITS>(lanes[1]));
+    cv::v_int16x8 high = cv::v_pack(cv::v_shr<PRECISION_BITS>(lanes[2]), cv::v_shr<PRECISION_BITS>(lanes[3]));
+    cv::v_store(out16, cv::v_pack_u(low, high));
+  }
+};
+#endif
+
+// out[i] = clip8(bias + sum of weights[t] * rows[t][i]) for i < length.
+void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, int taps, std::uint8_t* out,
+                int length) {
+  int i = 0;
+#if CV_SIMD128
+  constexpr int MAX_SIMD_TAPS = 64;
+  if (taps <= MAX_SIMD_TAPS) {
+    cv::v_int16x8 pairs[MAX_SIMD_TAPS];
+    for (int t = 0; t < taps; ++t) pairs[t] = weight_pair(weights[t]);
+    for (; i + 16 <= length; i += 16) {
+      Sums16 sums;
+      for (int t = 0; t < taps; ++t) sums.add(rows[t] + i, pairs[t]);
+      sums.store(out + i);
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    std::int32_t sum = 1 << (PRECISION_BITS - 1);
+    for (int t = 0; t < taps; ++t) sum += rows[t][i] * weights[t];
+    out[i] = clip8(sum);
+  }
+}
+
+#if CV_SIMD128
+template <std::size_t... HALF>
+inline void interleave(const cv::v_uint8x16 (&in)[16], cv::v_uint8x16 (&out)[16], std::index_sequence<HALF...>) {
+  (cv::v_zip(in[HALF], in[HALF + 8], out[2 * HALF], out[2 * HALF + 1]), ...);
+}
+
+// Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 block. The indices are constants
+// (no loops) so that the block stays in registers.
+template <std::size_t... HALF>
+inline void transpose_block(const std::uint8_t* src, std::ptrdiff_t src_stride, std::uint8_t* dst,
+                            std::ptrdiff_t dst_stride, std::index_sequence<HALF...> halves) {
+  cv::v_uint8x16 block[16], next[16];
+  ((block[HALF] = cv::v_load(src + HALF * src_stride)), ...);
+  ((block[HALF + 8] = cv::v_load(src + (HALF + 8) * src_stride)), ...);
+  interleave(block, next, halves);
+  interleave(next, block, halves);
+  interleave(block, next, halves);
+  interleave(next, block, halves);
+  (cv::v_store(dst + HALF * dst_stride, block[HALF]), ...);
+  (cv::v_store(dst + (HALF + 8) * dst_stride, block[HALF + 8]), ...);
+}
+#endif
+
+// dst[c * dst_stride + r] = src[r * src_stride + c] for a rows x cols byte matrix.
+void transpose_bytes(const std::uint8_t* src, std::ptrdiff_t src_stride, int rows, int cols, std::uint8_t* dst,
+                     std::ptrdiff_t dst_stride) {
+  int c0 = 0;
+#if CV_SIMD128
+  // Down the source in 16 x 16 blocks, so that the 16 destination rows fill one after another.
+  for (; c0 + 16 <= cols; c0 += 16) {
+    int r0 = 0;
+    for (; r0 + 16 <= rows; r0 += 16) {
+      transpose_block(src + r0 * src_stride + c0, src_stride, dst + c0 * dst_stride + r0, dst_stride,
+                      std::make_index_sequence<8>());
+    }
+    for (int c = c0; c < c0 + 16; ++c) {
+      for (int r = r0; r < rows; ++r) dst[c * dst_stride + r] = src[r * src_stride + c];
+    }
+  }
+#endif
+  for (int c = c0; c < cols; ++c) {
+    for (int r = 0; r < rows; ++r) dst[c * dst_stride + r] = src[r * src_stride + c];
+  }
+}
+
+// Intermediate images, kept per thread between calls: a card's megabyte buffers freshly mapped each time
+// cost more in page faults than the resampling itself.
+std::vector<std::uint8_t>& scratch_buffer(int index, std::size_t size) {
+  thread_local std::vector<std::uint8_t> buffers[3];
+  buffers[index].resize(size);
+  return buffers[index];
+}
+
+// The non-zero taps of every output pixel, flattened: pixel x uses entries [start[x], start[x + 1]).
+struct TapList {
+  std::vector<int> start;
+  std::vector<int> pixel;
+  std::vector<std::int32_t> weight;
+};
+
+TapList list_taps(const Coefficients& coefficients, int out_size) {
+  TapList list;
+  list.start.push_back(0);
+  for (int out = 0; out < out_size; ++out) {
+    const std::int32_t* weights = &coefficients.weights[static_cast<std::size_t>(out) * coefficients.taps];
+    for (int t = 0; t < coefficients.taps; ++t) {
+      if (weights[t] == 0) continue;
+      list.pixel.push_back(coefficients.first[out] + t);
+      list.weight.push_back(weights[t]);
+    }
+    list.start.push_back(static_cast<int>(list.pixel.size()));
+  }
+  return list;
+}
+
+void resample_row_scalar(const std::uint8_t* source, const TapList& taps, int out_width, std::uint8_t* target) {
+  for (int x = 0; x < out_width; ++x) {
+    std::int32_t sums[CHANNELS] = {1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1)};
+    for (int k = taps.start[x]; k < taps.start[x + 1]; ++k) {
+      for (int c = 0; c < CHANNELS; ++c) sums[c] += source[taps.pixel[k] * CHANNELS + c] * taps.weight[k];
+    }
+    for (int c = 0; c < CHANNELS; ++c) target[x * CHANNELS + c] = clip8(sums[c]);
+  }
+}
+
+// Resamples rows [row_begin, row_end) of `in` horizontally into the rows of `out`. Blocks of 16 rows are
+// transposed first, so that the 16 values of one channel of one column lie side by side for the vector
+// multiply-adds; the block stays in cache.
+void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Coefficients& coefficients,
+                         cv::Mat& out) {
+  const int rows = row_end - row_begin;
+  const TapList taps = list_taps(coefficients, out.cols);
+  int row = 0;
+#if CV_SIMD128
+  constexpr int BLOCK = 16;
+  const int in_values = in.cols * CHANNELS;
+  const int out_values = out.cols * CHANNELS;
+  std::uint8_t* columns = scratch_buffer(0, static_cast<std::size_t>(in_values) * BLOCK).data();
+  std::uint8_t* out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * BLOCK).data();
+  std::vector<cv::v_int16x8> pairs;
+  for (std::int32_t weight : taps.weight) pairs.push_back(weight_pair(weight));
+  for (; row + BLOCK <= rows; row += BLOCK) {
+    transpose_bytes(in.ptr<std::uint8_t>(row_begin + row), static_cast<std::ptrdiff_t>(in.step), BLOCK, in_values,
+                    columns, BLOCK);
+    for (int x = 0; x < out.cols; ++x) {
+      for (int c = 0; c < CHANNELS; ++c) {
+        Sums16 sums;
+        for (int k = taps.start[x]; k < taps.start[x + 1]; ++k) {
+          sums.add(columns + (taps.pixel[k] * CHANNELS + c) * BLOCK, pairs[k]);
+        }
+        sums.store(out_columns + (x * CHANNELS + c) * BLOCK);
+      }
+    }
+    transpose_bytes(out_columns, BLOCK, out_values, BLOCK, out.ptr<std::uint8_t>(row),
+                    static_cast<std::ptrdiff_t>(out.step));
+  }
+#endif
+  for (; row < rows; ++row) {
+    resample_row_scalar(in.ptr<std::uint8_t>(row_begin + row), taps, out.cols, out.ptr<std::uint8_t>(row));
+  }
+}
+
+// `in` row 0 corresponds to input row `row_offset` of the coefficients.
+void resample_vertical(const cv::Mat& in, int row_offset, const Coefficients& coefficients, cv::Mat& out) {
+  const TapList taps = list_taps(coefficients, out.rows);
+  std::vector<const std::uint8_t*> tap_rows(coefficients.taps);
+  for (int y = 0; y < out.rows; ++y) {
+    const int count = taps.start[y + 1] - taps.start[y];
+    for (int t = 0; t < count; ++t) tap_rows[t] = in.ptr<std::uint8_t>(taps.pixel[taps.start[y] + t] - row_offset);
+    weigh_rows(tap_rows.data(), taps.weight.data() + taps.start[y], count, out.ptr<std::uint8_t>(y), out.cols * CHANNELS);
+  }
+}
+
+}  // namespace
+
+cv::Mat resize_bilinear(const cv::Mat& rgb, int width, int height) {
+  if (rgb.empty()) throw ValueError("cannot resize an empty image");
+  if (width <= 0 || height <= 0) throw ValueError("height and width must be > 0");
+  if (rgb.type() != CV_8UC3) throw ValueError("only 8-bit images with three channels can be resized");
+  const bool need_horizontal = width != rgb.cols;
+  const bool need_vertical = height != rgb.rows;
+  if (!need_horizontal && !need_vertical) return rgb.clone();
+
+  cv::Mat result(height, width, CV_8UC3);
+  if (!need_vertical) {
+    resample_horizontal(rgb, 0, rgb.rows, compute_coefficients(rgb.cols, width), result);
+    return result;
+  }
+  Coefficients vertical = compute_coefficients(rgb.rows, height);
+  if (!need_horizontal) {
+    resample_vertical(rgb, 0, vertical, result);
+    return result;
+  }
+  // Only the input rows that some output row reads need the horizontal pass.
+  const int row_begin = vertical.first.front();
+  const int row_end = vertical.first.back() + vertical.taps;
+  std::vector<std::uint8_t>& buffer =
+      scratch_buffer(2, static_cast<std::size_t>(row_end - row_begin) * width * CHANNELS);
+  cv::Mat between(row_end - row_begin, width, CV_8UC3, buffer.data());
+  resample_horizontal(rgb, row_begin, row_end, compute_coefficients(rgb.cols, width), between);
+  resample_vertical(between, row_begin, vertical, result);
+  return result;
+}
+
+}  // namespace varnholt

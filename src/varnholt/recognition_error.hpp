@@ -1,0 +1,17 @@
+// RecognitionError: the kind of every failure that badge recognition reports in its own words (no template
+// folder, an unreadable or unsupported manifest, an empty library, an unreadable screenshot). Where it is made
+// from a lower-level failure, that failure is nested inside it as the cause.
+#pragma once
+
+#include <string>
+
+#include "varnholt/errors.hpp"
+
+namespace varnholt {
+
+class RecognitionError : public RuntimeError {
+ public:
+  explicit RecognitionError(const std::string& message) : RuntimeError("RecognitionError", message) {}
+};
+
+}  // namespace varnholt

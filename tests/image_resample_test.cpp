@@ -1,0 +1,235 @@
+#include "varnholt/image_resample.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include <sys/wait.h>
+
+#include "test_support.hpp"
+#include "varnholt/errors.hpp"
+
+namespace varnholt {
+namespace {
+
+using varnholt::testing::TempDir;
+
+enum class Content { noise, gradient, edges, card };
+
+struct ResizeCase {
+  int width, height;
+  int target_width, target_height;
+  Content content;
+};
+
+// Pseudo-random from a fixed seed with raw generator output, so the images are the same everywhere.
+cv::Mat make_image(int width, int height, Content content, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  cv::Mat image(height, width, CV_8UC3);
+  auto gradient = [&](int x, int y, int channel) {
+    double u = width > 1 ? double(x) / (width - 1) : 0.5;
+    double v = height > 1 ? double(y) / (height - 1) : 0.5;
+    double value = channel == 0 ? u : channel == 1 ? v : (u + v) / 2;
+    return static_cast<std::uint8_t>(value * 255.0 + 0.5);
+  };
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image.ptr<std::uint8_t>(y);
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = content == Content::noise ? random() & 0xff : gradient(x, y, c);
+    }
+  }
+  if (content == Content::edges || content == Content::card) {
+    if (content == Content::edges) image.setTo(cv::Scalar(255, 255, 255));
+    // Solid blocks and one-pixel lines in full-range colours: the hardest case for rounding.
+    for (int block = 0; block < 40; ++block) {
+      cv::Point corner(random() % width, random() % height);
+      cv::Size size(1 + random() % std::max(1, width / 8), 1 + random() % std::max(1, height / 8));
+      cv::Scalar colour(random() % 2 * 255, random() % 2 * 255, random() % 256);
+      cv::rectangle(image, cv::Rect(corner, size), colour, block % 3 == 0 ? 1 : cv::FILLED);
+    }
+  }
+  if (content == Content::card) {
+    cv::Mat strip = image(cv::Rect(0, height / 3, width, std::max(1, height / 10)));
+    for (int y = 0; y < strip.rows; ++y) {
+      std::uint8_t* row = strip.ptr<std::uint8_t>(y);
+      for (int i = 0; i < strip.cols * 3; ++i) row[i] = random() & 0xff;
+    }
+  }
+  return image;
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string describe(const cv::Vec3b& pixel) {
+  std::ostringstream text;
+  text << "(" << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ")";
+  return text.str();
+}
+
+// Every size the card recognition meets (700..760 x 500..560 to 734 x 534) in each combination of shrinking
+// and enlarging, plus extreme ratios.
+std::vector<ResizeCase> pillow_cases() {
+  std::vector<ResizeCase> cases = {
+      {700, 500, 734, 534, Content::noise},    {760, 560, 734, 534, Content::noise},
+      {734, 534, 734, 534, Content::noise},    {752, 548, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::gradient}, {752, 548, 734, 534, Content::edges},
+      {752, 548, 734, 534, Content::card},     {700, 500, 734, 534, Content::edges},
+      {760, 560, 734, 534, Content::card},     {720, 551, 734, 534, Content::noise},
+      {750, 509, 734, 534, Content::noise},    {711, 559, 734, 534, Content::edges},
+      {757, 503, 734, 534, Content::card},     {734, 560, 734, 534, Content::noise},
+      {734, 500, 734, 534, Content::edges},    {760, 534, 734, 534, Content::noise},
+      {700, 534, 734, 534, Content::gradient}, {701, 501, 734, 534, Content::noise},
+      {759, 559, 734, 534, Content::noise},    {733, 535, 734, 534, Content::noise},
+      {735, 533, 734, 534, Content::edges},    {741, 529, 734, 534, Content::card},
+      {1, 1, 1, 1, Content::noise},            {1, 1, 5, 3, Content::noise},
+      {3, 2, 1, 1, Content::noise},            {3, 2, 734, 534, Content::noise},
+      {50, 7, 13, 40, Content::noise},         {50, 7, 13, 40, Content::edges},
+      {1000, 3, 7, 1, Content::noise},         {7, 900, 2, 11, Content::gradient},
+      {97, 89, 31, 300, Content::card},        {640, 480, 2, 2, Content::edges},
+  };
+  // Thin strips run one pass over every source width and height in the accepted range.
+  for (int size = 700; size <= 760; ++size) cases.push_back({size, 2, 734, 2, Content::noise});
+  for (int size = 500; size <= 560; ++size) cases.push_back({3, size, 3, 534, Content::noise});
+  return cases;
+}
+
+// Runs work(0) .. work(count - 1) on all cores: PNG coding dominates the test's time.
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next = 0;
+  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+  for (std::thread& thread : threads) {
+    thread = std::thread([&] {
+      for (std::size_t i = next++; i < count; i = next++) work(i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// "" when `actual` equals `expected`, otherwise the number of differing pixels and the first of them.
+std::string compare_pixels(const cv::Mat& actual, const cv::Mat& expected) {
+  if (actual.type() != CV_8UC3 || actual.size() != expected.size()) return "size or type differs";
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < actual.rows; ++y) {
+    for (int x = 0; x < actual.cols; ++x) {
+      const cv::Vec3b& ours = actual.at<cv::Vec3b>(y, x);
+      const cv::Vec3b& pillow = expected.at<cv::Vec3b>(y, x);
+      if (ours == pillow) continue;
+      if (differing++ == 0) {
+        first = "x " + std::to_string(x) + ", y " + std::to_string(y) + ": ours " + describe(ours) + ", Pillow " +
+                describe(pillow);
+      }
+    }
+  }
+  if (differing == 0) return "";
+  return std::to_string(differing) + " differing pixels, the first at " + first;
+}
+
+TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
+  const std::vector<ResizeCase> cases = pillow_cases();
+  TempDir dir;
+  auto file_path = [&](std::size_t i, const char* suffix) { return (dir / (std::to_string(i) + suffix)).string(); };
+  std::vector<cv::Mat> images(cases.size());
+  std::vector<char> written(cases.size());
+  for_each_index(cases.size(), [&](std::size_t i) {
+    const ResizeCase& c = cases[i];
+    images[i] = make_image(c.width, c.height, c.content, 1000 + i);
+    cv::Mat bgr;
+    cv::cvtColor(images[i], bgr, cv::COLOR_RGB2BGR);
+    written[i] = cv::imwrite(file_path(i, ".png"), bgr, {cv::IMWRITE_PNG_COMPRESSION, 0});
+  });
+  std::ofstream list(dir / "cases.txt");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_TRUE(written[i]) << file_path(i, ".png");
+    list << i << " " << cases[i].target_width << " " << cases[i].target_height << "\n";
+  }
+  list.close();
+
+  const std::string python = "/usr/bin/python3";
+  const std::string command = shell_quote(python) + " " +
+                              shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
+                              " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
+  const int status = std::system(command.c_str());
+  const std::string errors = varnholt::testing::read_bytes(dir / "stderr.txt");
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
+      << python << " cannot import PIL; install Debian's python3-pil.\n" << errors;
+  ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << command << "):\n" << errors;
+
+  std::vector<std::string> mismatches(cases.size());
+  for_each_index(cases.size(), [&](std::size_t i) {
+    cv::Mat expected = cv::imread(file_path(i, ".pillow.ppm"), cv::IMREAD_COLOR);
+    if (expected.empty()) {
+      mismatches[i] = "Pillow wrote no readable image";
+      return;
+    }
+    cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
+    mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height),
+                                   expected);
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ResizeCase& c = cases[i];
+    EXPECT_EQ(mismatches[i], "") << "case " << i << ": " << c.width << "x" << c.height << " -> " << c.target_width
+                                 << "x" << c.target_height;
+  }
+}
+
+TEST(ResizeBilinear, ReadsARegionOfALargerImageByItsRows) {
+  cv::Mat whole = make_image(800, 600, Content::card, 7);
+  cv::Mat region = whole(cv::Rect(21, 13, 752, 548));
+  cv::Mat actual = resize_bilinear(region, 734, 534);
+  cv::Mat expected = resize_bilinear(region.clone(), 734, 534);
+  EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
+}
+
+TEST(ResizeBilinear, SameSizeGivesAnIndependentCopy) {
+  cv::Mat image = make_image(734, 534, Content::noise, 3);
+  cv::Mat copy = resize_bilinear(image, 734, 534);
+  EXPECT_NE(copy.data, image.data);
+  EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
+}
+
+TEST(ResizeBilinear, RejectsAnEmptyImageAndNonPositiveSizes) {
+  struct Case {
+    cv::Mat image;
+    int width, height;
+    std::string message;
+  };
+  const cv::Mat image(4, 5, CV_8UC3, cv::Scalar(1, 2, 3));
+  const std::vector<Case> cases = {
+      {cv::Mat(), 734, 534, "cannot resize an empty image"},
+      {cv::Mat(0, 5, CV_8UC3), 734, 534, "cannot resize an empty image"},
+      {image, 0, 534, "height and width must be > 0"},
+      {image, 734, 0, "height and width must be > 0"},
+      {image, -1, 534, "height and width must be > 0"},
+      {image, 734, -534, "height and width must be > 0"},
+  };
+  for (const Case& c : cases) {
+    try {
+      resize_bilinear(c.image, c.width, c.height);
+      ADD_FAILURE() << c.width << "x" << c.height << " was accepted";
+    } catch (const ValueError& error) {
+      EXPECT_EQ(error.message(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnholt
