@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 #include "test_support.hpp"
 #include "varnholt/platform/sim/sim_qq.hpp"
@@ -431,6 +432,40 @@ TEST_F(QQLookup, LayerFailuresLeaveTheLookupUnchanged) {
     sim.fail_next(c.op, c.target);
     QQAutomation automation(sim, clock, qq.handle());
     EXPECT_EQ(failure_of([&] { automation.query_and_capture("12345", shot); }), c.failure);
+  }
+}
+
+TEST_F(QQLookup, MemoryRunningOutPassesThroughEveryGuardedStep) {
+  const SimRow person{.text = "张三 12345", .card = SimCard{}};
+  const SimRow group{.text = "某某群 12345", .card = SimCard{.kind = "group"}};
+  const SimRow entry{.text = "到查找面板找 12345", .find_panel = panel({.rows = {person}})};
+  struct Case {
+    std::vector<SimRow> rows;
+    Op op;
+    const char* target;
+    int skip;
+  };
+  const Case cases[] = {
+      {{person}, Op::Exists, "main", 0},             // the binding check
+      {{person}, Op::Rectangle, "card-1", 0},        // one window's card tests
+      {{person}, Op::Descendants, "card-1", 0},      // the walk over a card's texts
+      {{person}, Op::SetFocus, "card-1", 0},         // focusing a card just found
+      {{person}, Op::SetFocus, "card-1", 1},         // focusing before the screen copy
+      {{person}, Op::PostClose, "card-1", 0},        // closing a card
+      {{group, person}, Op::SetFocus, "main", 1},    // focusing the main window after a group card
+      {{entry}, Op::Click, "row1", 0},               // the click on the find-panel entry
+      {{entry}, Op::Rectangle, "find-1", 0},         // one window's tests in the panel wait
+      {{entry}, Op::DoubleClick, "find-1.row1", 0},  // the double-click on the panel's row
+  };
+  for (const Case& c : cases) {
+    platform::VirtualClock clock;
+    platform::sim::SimDesktop sim{clock};
+    platform::sim::SimQQ qq{sim};
+    qq.results_for("12345", {.rows = c.rows});
+    QQAutomation automation(sim, clock, qq.handle());
+    sim.fail_next(c.op, c.target, 1, c.skip, std::make_exception_ptr(std::bad_alloc()));
+    EXPECT_EQ(failure_of([&] { automation.query_and_capture("12345", shot); }), "MemoryError: ")
+        << c.target << " " << c.skip;
   }
 }
 

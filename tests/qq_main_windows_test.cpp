@@ -1,6 +1,8 @@
 // Finding the logged-in QQ main windows, starting QQ.exe, and the Linux stand-in desktop.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "test_support.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/sim/sim_desktop.hpp"
@@ -65,6 +67,9 @@ TEST_F(QQMainWindows, WindowThatCannotBeReadIsLeftOutAndAFailedEnumerationPasses
   EXPECT_EQ(listed(), "[first QQ 100 0,0 300x600]");
   sim.fail_next(platform::sim::Op::FindTopLevelWindows);
   EXPECT_THROW(QQAutomation::list_main_windows(sim), platform::DesktopError);
+  // Running out of memory is no fault of one window.
+  sim.fail_next(platform::sim::Op::Win32Rectangle, "first", 1, 0, std::make_exception_ptr(std::bad_alloc()));
+  EXPECT_THROW(QQAutomation::list_main_windows(sim), std::bad_alloc);
 }
 
 TEST(QQLaunch, StartsTheExecutableInItsOwnFolder) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "varnholt/paths.hpp"
 #include "varnholt/qq_automation_texts.hpp"
@@ -40,6 +41,8 @@ std::vector<QQWindowInfo> QQAutomation::list_main_windows(platform::Desktop& des
       info.width = again.width();
       info.height = again.height();
       windows.push_back(std::move(info));
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception&) {
       continue;
     }
@@ -53,6 +56,8 @@ void QQAutomation::_ensure_main_window() {
   bool present = false;
   try {
     present = _desktop.exists(main_window_handle, 0.5);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     std::throw_with_nested(QQAutomationError("无法访问绑定的 QQ 窗口"));
   }
@@ -105,6 +110,8 @@ CaptureOutcome QQAutomation::query_and_capture(const std::string& qq, const std:
       group_found = true;
       try {
         main_window()->set_focus();
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
         // The next row is hovered and clicked by position; focus only helps QQ show it.
       }
@@ -169,6 +176,8 @@ QQAutomation::ElementPtr QQAutomation::_open_row(const ElementPtr& row) {
       ElementPtr card = cards.front();
       try {
         card->set_focus();
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
         // A card that refuses the focus can still be read and captured.
       }

@@ -29,6 +29,7 @@ std::string classify_profile_text(const std::string& text);
 
 // One logged-in QQ main window, bound by its handle. Not thread-safe: construct and use it on one thread
 // (the capture worker's), since UI Automation objects belong to the thread that made them.
+// The steps that go on after an error swallow ordinary errors only: running out of memory always leaves.
 class QQAutomation {
   // Declared first: the constructor reads the process id through the desktop.
   platform::Desktop& _desktop;

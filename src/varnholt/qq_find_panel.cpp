@@ -1,4 +1,5 @@
 // The fallback through QQ's find panel ("查找"), for numbers whose direct result rows open no card.
+#include <new>
 #include <set>
 
 #include "varnholt/qq_automation.hpp"
@@ -19,6 +20,8 @@ QQAutomation::ElementPtr QQAutomation::_open_remote_find_panel(const std::string
   for (const auto& window : _desktop.top_level_windows()) existing.insert(window->handle());
   try {
     rows.back()->click();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -33,6 +36,8 @@ QQAutomation::ElementPtr QQAutomation::_open_remote_find_panel(const std::string
         if (window->class_name() != qq_texts::QQ_CLASS) continue;
         if (rect.width() < 500 || rect.height() < 350) continue;
         return window;
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
         continue;
       }
@@ -55,6 +60,8 @@ std::optional<CaptureOutcome> QQAutomation::_process_remote_panel(const ElementP
     if (!rows.empty()) {
       try {
         rows.front()->double_click();
+      } catch (const std::bad_alloc&) {
+        throw;
       } catch (const std::exception&) {
         // Any card that opens counts, so the wait below still runs.
       }

@@ -1,6 +1,7 @@
 // Result rows, window texts and the profile cards of the bound QQ process: finding, classifying, capturing
 // and closing them.
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 #include "varnholt/qq_automation.hpp"
@@ -40,6 +41,8 @@ std::string QQAutomation::_window_text(const ElementPtr& window) {
   std::vector<std::string> values{window->text()};
   try {
     for (const auto& element : window->descendants()) values.push_back(element->text());
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // What was read before the failure still tells the card's kind.
   }
@@ -68,6 +71,8 @@ std::vector<QQAutomation::ElementPtr> QQAutomation::_detail_windows() {
       if (rect.width() < 500 || rect.height() < 350) continue;
       std::string kind = _profile_kind(window);
       if (kind == "group" || kind == "person") cards.push_back(window);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception&) {
       continue;
     }
@@ -88,6 +93,8 @@ void QQAutomation::_close_detail_windows() {
 void QQAutomation::_close_window(const ElementPtr& window) {
   try {
     _desktop.post_close(window->handle());
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // A window that has gone needs no closing; nothing waits for the close anyway.
   }
@@ -102,6 +109,8 @@ void QQAutomation::_capture_window(const ElementPtr& window, const std::filesyst
   try {
     window->set_focus();
     _clock.sleep(0.5);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception&) {
     // The copy shows whatever is on top; a card that will not come forward is still worth a try.
   }

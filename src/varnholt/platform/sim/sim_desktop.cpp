@@ -282,8 +282,8 @@ void SimDesktop::at(double time_s, std::function<void()> change) { changes_.empl
 
 double SimDesktop::now() { return clock_.monotonic(); }
 
-void SimDesktop::fail_next(Op op, const std::string& target, int times, int skip) {
-  faults_.push_back({op, target, times, skip});
+void SimDesktop::fail_next(Op op, const std::string& target, int times, int skip, std::exception_ptr error) {
+  faults_.push_back({op, target, times, skip, std::move(error)});
 }
 
 bool SimDesktop::should_fail(Op op, const std::string& target) {
@@ -293,7 +293,9 @@ bool SimDesktop::should_fail(Op op, const std::string& target) {
       --it->skip;
       return false;
     }
+    std::exception_ptr error = it->error;
     if (--it->remaining <= 0) faults_.erase(it);
+    if (error) std::rethrow_exception(error);
     return true;
   }
   return false;

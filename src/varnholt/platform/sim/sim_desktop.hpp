@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -100,8 +101,10 @@ class SimDesktop : public Desktop {
   double now();
 
   // After `skip` calls that succeed, the next `times` calls of `op` (on the element or window of that name,
-  // or on any when empty) fail.
-  void fail_next(Op op, const std::string& target = "", int times = 1, int skip = 0);
+  // or on any when empty) fail. With `error`, those calls throw it instead, enumerations and descendant
+  // searches too: a failure outside UI Automation, such as memory running out.
+  void fail_next(Op op, const std::string& target = "", int times = 1, int skip = 0,
+                 std::exception_ptr error = nullptr);
 
   // Every input, focus, capture and close so far, as "focus(main) click(search) type(search,12345)".
   std::string log() const;
@@ -135,6 +138,7 @@ class SimDesktop : public Desktop {
     std::string target;
     int remaining;
     int skip;
+    std::exception_ptr error;
   };
   struct Entry {
     double time_s;
