@@ -41,8 +41,8 @@ cv::Mat card_image(int number, std::mt19937& random) {
   std::uniform_int_distribution<int> width(60, 300);
   for (int line = 0; line < 9; ++line) {
     cv::putText(card, "QQ " + std::to_string(number) + " profile line " + std::to_string(line),
-                cv::Point(170 + line % 2 * 20, 240 + line * 30), cv::FONT_HERSHEY_SIMPLEX, 0.6,
-                cv::Scalar(60, 60, 60), 1, cv::LINE_AA);
+                cv::Point(170 + line % 2 * 20, 240 + line * 30), cv::FONT_HERSHEY_SIMPLEX, 0.6, cv::Scalar(60, 60, 60),
+                1, cv::LINE_AA);
     cv::rectangle(card, cv::Rect(460, 228 + line * 30, width(random), 14), cv::Scalar(200, 200, 200), cv::FILLED);
   }
   return card;
@@ -60,8 +60,8 @@ const Batch& batch_of(int rows) {
   auto found = batches.find(rows);
   if (found != batches.end()) return found->second;
   Batch& batch = batches[rows];
-  batch.dir = fs::temp_directory_path() / ("varnholt-workbook-bench-" + std::to_string(getpid())) /
-              std::to_string(rows);
+  batch.dir =
+      fs::temp_directory_path() / ("varnholt-workbook-bench-" + std::to_string(getpid())) / std::to_string(rows);
   fs::create_directories(batch.dir / "screenshots");
   // The images are drawn in a child process, so the heap that drawing and encoding leave behind does not
   // count against the export's memory.
@@ -84,10 +84,16 @@ const Batch& batch_of(int rows) {
     const fs::path image = batch.dir / "screenshots" / (qq + ".png");
     bytes += fs::file_size(image);
     batch.numbers.push_back(qq);
-    batch.results[qq] = std::make_shared<const CaptureResult>(CaptureResult{
-        .index = i + 1, .qq = qq, .status = "个人资料已截图", .screenshot_file = qq + ".png",
-        .screenshot_path = varnholt::path_to_utf8(image), .checked_at = "2026-12-20T19:00:00+08:00",
-        .icon_details = "黄钻、超级会员", .confirmed_icon_count = 2, .recognition_status = "已完成"});
+    batch.results[qq] =
+        std::make_shared<const CaptureResult>(CaptureResult{.index = i + 1,
+                                                            .qq = qq,
+                                                            .status = "个人资料已截图",
+                                                            .screenshot_file = qq + ".png",
+                                                            .screenshot_path = varnholt::path_to_utf8(image),
+                                                            .checked_at = "2026-12-20T19:00:00+08:00",
+                                                            .icon_details = "黄钻、超级会员",
+                                                            .confirmed_icon_count = 2,
+                                                            .recognition_status = "已完成"});
   }
   batch.image_megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
   return batch;

@@ -60,8 +60,9 @@ std::shared_ptr<const CaptureResult> stored(CaptureResult result) {
 // One cell as a short line: type and value, number format, font, fill, alignment.
 std::string describe(const json& cell) {
   std::string line = cell["type"].get<std::string>() + ":";
-  line += cell["value"].is_null() ? "-" : cell["value"].is_string() ? cell["value"].get<std::string>()
-                                                                      : cell["value"].dump();
+  line += cell["value"].is_null()     ? "-"
+          : cell["value"].is_string() ? cell["value"].get<std::string>()
+                                      : cell["value"].dump();
   line += " " + cell["number_format"].get<std::string>();
   line += " " + cell["font"]["name"].get<std::string>();
   if (cell["font"]["bold"].get<bool>()) line += " bold";
@@ -94,7 +95,7 @@ std::vector<std::string> described_row(const json& facts, int row) {
   return cells;
 }
 
-// "row col+col_off_px row+row_off_px -> col+off row+off"; offsets in whole pixels of 9525 EMU.
+// "col+offset row+offset -> col+offset row+offset" of the image's two corners, offsets in EMU (9525 a pixel).
 std::string describe_anchor(const json& image) {
   auto marker = [](const json& m) {
     return std::to_string(m["col"].get<int>()) + "+" + std::to_string(m["col_off"].get<std::int64_t>()) + " " +
@@ -128,12 +129,12 @@ TEST_F(WorkbookExport, LaysOutTheSheetWithATitleRowAndOneRowPerStoredResult) {
       "J": 45.7109375, "K": 27.7109375})"));
   EXPECT_EQ(facts["row_heights"], json::parse(R"({"1": 30.0, "2": 22.0, "3": 22.0})"));
   const std::string title_style = " General Calibri bold FFFFFFFF fill=solid/FF2F75B5 center/center";
-  EXPECT_EQ(described_row(facts, 0),
-            (std::vector<std::string>{"s:序号" + title_style, "s:QQ号" + title_style, "s:查询结果" + title_style,
-                                      "s:已点亮图标全明细" + title_style, "s:已确认数量" + title_style,
-                                      "s:待确认数量" + title_style, "s:识别状态" + title_style,
-                                      "s:资料截图" + title_style, "s:备注" + title_style, "s:错误原因" + title_style,
-                                      "s:查询时间" + title_style}));
+  EXPECT_EQ(
+      described_row(facts, 0),
+      (std::vector<std::string>{"s:序号" + title_style, "s:QQ号" + title_style, "s:查询结果" + title_style,
+                                "s:已点亮图标全明细" + title_style, "s:已确认数量" + title_style,
+                                "s:待确认数量" + title_style, "s:识别状态" + title_style, "s:资料截图" + title_style,
+                                "s:备注" + title_style, "s:错误原因" + title_style, "s:查询时间" + title_style}));
   EXPECT_EQ(facts["rows"][1][1]["value"], "10001");
   EXPECT_EQ(facts["rows"][2][1]["value"], "10003");
   EXPECT_TRUE(facts["images"].empty());
@@ -141,30 +142,37 @@ TEST_F(WorkbookExport, LaysOutTheSheetWithATitleRowAndOneRowPerStoredResult) {
 
 TEST_F(WorkbookExport, WritesEveryColumnOfAResultInItsFormat) {
   ResultMap results;
-  results["012345678901"] = stored({.index = 7, .qq = "012345678901", .status = "个人资料已截图",
-                                    .screenshot_file = "012345678901.png", .screenshot_path = "",
-                                    .remark = "资料卡已打开", .error = "", .checked_at = "2026-12-20T19:05:00+08:00",
-                                    .icon_details = "黄钻、会员", .icon_confidence_details = "黄钻 0.98",
-                                    .confirmed_icon_count = 2, .pending_icon_count = 1,
-                                    .recognition_status = "部分确认", .recognition_error = ""});
+  results["012345678901"] = stored({.index = 7,
+                                    .qq = "012345678901",
+                                    .status = "个人资料已截图",
+                                    .screenshot_file = "012345678901.png",
+                                    .screenshot_path = "",
+                                    .remark = "资料卡已打开",
+                                    .error = "",
+                                    .checked_at = "2026-12-20T19:05:00+08:00",
+                                    .icon_details = "黄钻、会员",
+                                    .icon_confidence_details = "黄钻 0.98",
+                                    .confirmed_icon_count = 2,
+                                    .pending_icon_count = 1,
+                                    .recognition_status = "部分确认",
+                                    .recognition_error = ""});
 
   write_workbook(xlsx_path(), {"012345678901"}, results);
 
   const std::string body = " Microsoft YaHei UI";
-  EXPECT_EQ(described_row(read(xlsx_path()), 1),
-            (std::vector<std::string>{
-                "n:7 General" + body + " center/center",
-                "s:012345678901 @" + body + " center/center",
-                "s:个人资料已截图 General" + body + " FF16803A center/center wrap",
-                "s:黄钻、会员 General" + body + " -/top wrap",
-                "n:2 General" + body + " center/center",
-                "n:1 General" + body + " center/center",
-                "s:部分确认 General" + body + " FFA15C00 center/center wrap",
-                "s:无截图 General" + body + " FF7F8C8D center/center",
-                "s:资料卡已打开 General" + body + " -/top wrap",
-                "n:- General" + body + " -/top wrap",
-                "s:2026-12-20T19:05:00+08:00 General" + body + " -/top wrap",
-            }));
+  EXPECT_EQ(described_row(read(xlsx_path()), 1), (std::vector<std::string>{
+                                                     "n:7 General" + body + " center/center",
+                                                     "s:012345678901 @" + body + " center/center",
+                                                     "s:个人资料已截图 General" + body + " FF16803A center/center wrap",
+                                                     "s:黄钻、会员 General" + body + " -/top wrap",
+                                                     "n:2 General" + body + " center/center",
+                                                     "n:1 General" + body + " center/center",
+                                                     "s:部分确认 General" + body + " FFA15C00 center/center wrap",
+                                                     "s:无截图 General" + body + " FF7F8C8D center/center",
+                                                     "s:资料卡已打开 General" + body + " -/top wrap",
+                                                     "n:- General" + body + " -/top wrap",
+                                                     "s:2026-12-20T19:05:00+08:00 General" + body + " -/top wrap",
+                                                 }));
 }
 
 TEST_F(WorkbookExport, ColoursStatusesAndJoinsErrors) {
@@ -188,8 +196,11 @@ TEST_F(WorkbookExport, ColoursStatusesAndJoinsErrors) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string qq = std::to_string(20001 + i);
     numbers.push_back(qq);
-    results[qq] = stored({.index = static_cast<std::int64_t>(i + 1), .qq = qq, .status = cases[i].status,
-                          .error = cases[i].error, .recognition_status = cases[i].recognition_status,
+    results[qq] = stored({.index = static_cast<std::int64_t>(i + 1),
+                          .qq = qq,
+                          .status = cases[i].status,
+                          .error = cases[i].error,
+                          .recognition_status = cases[i].recognition_status,
                           .recognition_error = cases[i].recognition_error});
   }
 
@@ -230,8 +241,10 @@ TEST_F(WorkbookExport, ScalesEachScreenshotIntoItsOwnRow) {
     const fs::path image = screenshot(cases[i].qq + ".png");
     write_png(image, cases[i].width, cases[i].height);
     numbers.push_back(cases[i].qq);
-    results[cases[i].qq] = stored({.index = static_cast<std::int64_t>(i + 1), .qq = cases[i].qq,
-                                   .status = "个人资料已截图", .screenshot_path = path_to_utf8(image)});
+    results[cases[i].qq] = stored({.index = static_cast<std::int64_t>(i + 1),
+                                   .qq = cases[i].qq,
+                                   .status = "个人资料已截图",
+                                   .screenshot_path = path_to_utf8(image)});
   }
 
   write_workbook(xlsx_path(), numbers, results);
@@ -257,10 +270,14 @@ TEST_F(WorkbookExport, ShowsNoScreenshotForAMissingFileAnEmptyPathOrAFolder) {
   fs::remove(screenshot("30001.png"));
   fs::create_directories(screenshot("30003.png"));
   ResultMap results;
-  results["30001"] = stored({.index = 1, .qq = "30001", .status = "个人资料已截图",
+  results["30001"] = stored({.index = 1,
+                             .qq = "30001",
+                             .status = "个人资料已截图",
                              .screenshot_path = path_to_utf8(screenshot("30001.png"))});
   results["30002"] = stored({.index = 2, .qq = "30002", .status = "查询失败", .screenshot_path = ""});
-  results["30003"] = stored({.index = 3, .qq = "30003", .status = "个人资料已截图",
+  results["30003"] = stored({.index = 3,
+                             .qq = "30003",
+                             .status = "个人资料已截图",
                              .screenshot_path = path_to_utf8(screenshot("30003.png"))});
 
   write_workbook(xlsx_path(), {"30001", "30002", "30003"}, results);
@@ -320,7 +337,9 @@ class WorkbookExportFaults : public WorkbookExport {
     previous_ = testing::read_bytes(xlsx_path());
     write_png(screenshot("70002.png"), 300, 200);
     results_ = first;
-    results_["70002"] = stored({.index = 2, .qq = "70002", .status = "个人资料已截图",
+    results_["70002"] = stored({.index = 2,
+                                .qq = "70002",
+                                .status = "个人资料已截图",
                                 .screenshot_path = path_to_utf8(screenshot("70002.png"))});
   }
 
@@ -335,8 +354,8 @@ TEST_F(WorkbookExportFaults, ADamagedScreenshotEndsTheExportBeforeAnythingIsWrit
     write_workbook(xlsx_path(), {"70001", "70002"}, results_);
     FAIL() << "no error";
   } catch (const UnidentifiedImageError& error) {
-    EXPECT_EQ(error_text(error), "UnidentifiedImageError: cannot identify image file '" +
-                                     path_to_utf8(screenshot("70002.png")) + "'");
+    EXPECT_EQ(error_text(error),
+              "UnidentifiedImageError: cannot identify image file '" + path_to_utf8(screenshot("70002.png")) + "'");
   }
   EXPECT_EQ(testing::read_bytes(xlsx_path()), previous_);
   EXPECT_FALSE(fs::exists(temporary_path()));
@@ -347,7 +366,12 @@ TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeReplacedStaysCompleteUnderTheT
   fs::remove(xlsx_path());
   fs::create_directories(xlsx_path() / "held");
 
-  EXPECT_THROW(write_workbook(xlsx_path(), {"70001", "70002"}, results_), OSError);
+  try {
+    write_workbook(xlsx_path(), {"70001", "70002"}, results_);
+    FAIL() << "no error";
+  } catch (const OSError& error) {
+    EXPECT_EQ(error_text(error), "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(xlsx_path()) + "'");
+  }
 
   EXPECT_TRUE(fs::exists(xlsx_path() / "held"));
   const json left_behind = read(temporary_path());
@@ -371,8 +395,8 @@ TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeClosedLeavesNoHalfWrittenFile)
     write_workbook(xlsx_path(), {"70001", "70002"}, results_);
     FAIL() << "no error";
   } catch (const OSError& error) {
-    EXPECT_EQ(error_text(error), "OSError: [Errno 28] No space left on device: '" +
-                                     path_to_utf8(temporary_path()) + "'");
+    EXPECT_EQ(error_text(error),
+              "OSError: [Errno 28] No space left on device: '" + path_to_utf8(temporary_path()) + "'");
   }
   EXPECT_EQ(testing::read_bytes(xlsx_path()), previous_);
   EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_path())));

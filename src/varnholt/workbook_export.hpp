@@ -13,7 +13,8 @@ namespace varnholt {
 
 // The sheet's column titles, in column order.
 inline constexpr std::array<std::string_view, 11> XLSX_HEADERS = {
-    "序号", "QQ号", "查询结果", "已点亮图标全明细", "已确认数量", "待确认数量", "识别状态", "资料截图", "备注", "错误原因", "查询时间",
+    "序号",     "QQ号",     "查询结果", "已点亮图标全明细", "已确认数量", "待确认数量",
+    "识别状态", "资料截图", "备注",     "错误原因",         "查询时间",
 };
 
 // Writes the workbook for `numbers` (row order) and their stored `results` to `xlsx_path`, through the
