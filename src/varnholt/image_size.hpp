@@ -1,0 +1,31 @@
+// The pixel size of an image file read from its header alone, the pixel data left undecoded. Used by the
+// workbook export to scale each embedded screenshot.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "varnholt/errors.hpp"
+
+namespace varnholt {
+
+// A file that is no image of a known kind, or whose header is damaged.
+class UnidentifiedImageError : public OSError {
+ public:
+  explicit UnidentifiedImageError(const std::string& message) : OSError("UnidentifiedImageError", message) {}
+};
+
+struct ImageSize {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+
+  bool operator==(const ImageSize&) const = default;
+};
+
+// Width and height in pixels of a PNG, JPEG, GIF or BMP file. A PNG's chunks up to its first image data are
+// checked against their checksums; the image data itself is not read. Throws the OSError of opening the file,
+// or UnidentifiedImageError ("cannot identify image file '<path>'") for anything else, a size of zero included.
+ImageSize read_image_size(const std::filesystem::path& path);
+
+}  // namespace varnholt
