@@ -1,6 +1,7 @@
 #include "varnholt/image_resample.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-
-#include <sys/wait.h>
 
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
@@ -90,22 +87,38 @@ std::string describe(const cv::Vec3b& pixel) {
 // and enlarging, plus extreme ratios.
 std::vector<ResizeCase> pillow_cases() {
   std::vector<ResizeCase> cases = {
-      {700, 500, 734, 534, Content::noise},    {760, 560, 734, 534, Content::noise},
-      {734, 534, 734, 534, Content::noise},    {752, 548, 734, 534, Content::noise},
-      {752, 548, 734, 534, Content::gradient}, {752, 548, 734, 534, Content::edges},
-      {752, 548, 734, 534, Content::card},     {700, 500, 734, 534, Content::edges},
-      {760, 560, 734, 534, Content::card},     {720, 551, 734, 534, Content::noise},
-      {750, 509, 734, 534, Content::noise},    {711, 559, 734, 534, Content::edges},
-      {757, 503, 734, 534, Content::card},     {734, 560, 734, 534, Content::noise},
-      {734, 500, 734, 534, Content::edges},    {760, 534, 734, 534, Content::noise},
-      {700, 534, 734, 534, Content::gradient}, {701, 501, 734, 534, Content::noise},
-      {759, 559, 734, 534, Content::noise},    {733, 535, 734, 534, Content::noise},
-      {735, 533, 734, 534, Content::edges},    {741, 529, 734, 534, Content::card},
-      {1, 1, 1, 1, Content::noise},            {1, 1, 5, 3, Content::noise},
-      {3, 2, 1, 1, Content::noise},            {3, 2, 734, 534, Content::noise},
-      {50, 7, 13, 40, Content::noise},         {50, 7, 13, 40, Content::edges},
-      {1000, 3, 7, 1, Content::noise},         {7, 900, 2, 11, Content::gradient},
-      {97, 89, 31, 300, Content::card},        {640, 480, 2, 2, Content::edges},
+      {700, 500, 734, 534, Content::noise},
+      {760, 560, 734, 534, Content::noise},
+      {734, 534, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::gradient},
+      {752, 548, 734, 534, Content::edges},
+      {752, 548, 734, 534, Content::card},
+      {700, 500, 734, 534, Content::edges},
+      {760, 560, 734, 534, Content::card},
+      {720, 551, 734, 534, Content::noise},
+      {750, 509, 734, 534, Content::noise},
+      {711, 559, 734, 534, Content::edges},
+      {757, 503, 734, 534, Content::card},
+      {734, 560, 734, 534, Content::noise},
+      {734, 500, 734, 534, Content::edges},
+      {760, 534, 734, 534, Content::noise},
+      {700, 534, 734, 534, Content::gradient},
+      {701, 501, 734, 534, Content::noise},
+      {759, 559, 734, 534, Content::noise},
+      {733, 535, 734, 534, Content::noise},
+      {735, 533, 734, 534, Content::edges},
+      {741, 529, 734, 534, Content::card},
+      {1, 1, 1, 1, Content::noise},
+      {1, 1, 5, 3, Content::noise},
+      {3, 2, 1, 1, Content::noise},
+      {3, 2, 734, 534, Content::noise},
+      {50, 7, 13, 40, Content::noise},
+      {50, 7, 13, 40, Content::edges},
+      {1000, 3, 7, 1, Content::noise},
+      {7, 900, 2, 11, Content::gradient},
+      {97, 89, 31, 300, Content::card},
+      {640, 480, 2, 2, Content::edges},
   };
   // Thin strips run one pass over every source width and height in the accepted range.
   for (int size = 700; size <= 760; ++size) cases.push_back({size, 2, 734, 2, Content::noise});
@@ -163,13 +176,14 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
   list.close();
 
   const std::string python = "/usr/bin/python3";
-  const std::string command = shell_quote(python) + " " +
-                              shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
-                              " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
+  const std::string command =
+      shell_quote(python) + " " + shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
+      " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
   const int status = std::system(command.c_str());
   const std::string errors = varnholt::testing::read_bytes(dir / "stderr.txt");
   ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
-      << python << " cannot import PIL; install Debian's python3-pil.\n" << errors;
+      << python << " cannot import PIL; install Debian's python3-pil.\n"
+      << errors;
   ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << command << "):\n" << errors;
 
   std::vector<std::string> mismatches(cases.size());
@@ -180,8 +194,7 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
       return;
     }
     cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
-    mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height),
-                                   expected);
+    mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height), expected);
   });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ResizeCase& c = cases[i];
@@ -205,7 +218,7 @@ TEST(ResizeBilinear, SameSizeGivesAnIndependentCopy) {
   EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
 }
 
-TEST(ResizeBilinear, RejectsAnEmptyImageAndNonPositiveSizes) {
+TEST(ResizeBilinear, RejectsEmptyOrOtherImagesAndNonPositiveSizes) {
   struct Case {
     cv::Mat image;
     int width, height;
@@ -219,6 +232,7 @@ TEST(ResizeBilinear, RejectsAnEmptyImageAndNonPositiveSizes) {
       {image, 734, 0, "height and width must be > 0"},
       {image, -1, 534, "height and width must be > 0"},
       {image, 734, -534, "height and width must be > 0"},
+      {cv::Mat(4, 5, CV_8UC1), 734, 534, "only 8-bit images with three channels can be resized"},
   };
   for (const Case& c : cases) {
     try {
