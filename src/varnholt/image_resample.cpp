@@ -120,7 +120,9 @@ void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, in
   if (taps <= MAX_SIMD_TAPS) {
     cv::v_int16x8 pairs[MAX_SIMD_TAPS];
     for (int t = 0; t < taps; ++t) pairs[t] = weight_pair(weights[t]);
-    for (; i + 16 <= length; i += 16) {
+    for (; i < length && length >= 16; i += 16) {
+      // The last stretch overlaps the one before rather than falling back to scalar code.
+      i = std::min(i, length - 16);
       Sums16 sums;
       for (int t = 0; t < taps; ++t) sums.add(rows[t] + i, pairs[t]);
       sums.store(out + i);
@@ -211,7 +213,8 @@ void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Ta
   std::uint8_t* out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * BLOCK).data();
   std::vector<cv::v_int16x8> pairs;
   for (std::int32_t weight : taps.weight) pairs.push_back(weight_pair(weight));
-  for (; row + BLOCK <= rows; row += BLOCK) {
+  for (; row < rows && rows >= BLOCK; row += BLOCK) {
+    row = std::min(row, rows - BLOCK);  // the last block overlaps the one before
     transpose_bytes(in.ptr<std::uint8_t>(row_begin + row), static_cast<std::ptrdiff_t>(in.step), BLOCK, in_values,
                     columns, BLOCK);
     for (int x = 0; x < out.cols; ++x) {
