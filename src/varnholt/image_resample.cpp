@@ -12,8 +12,8 @@
 namespace varnholt {
 namespace {
 
-// Coefficients are held in fixed point with this many fraction bits: 8 bits of pixel, 2 of head room for
-// sums of slightly more than one, and the sign leave 22 in a 32-bit accumulator.
+// Weights are held in fixed point with this many fraction bits: 8 bits of pixel and 2 of head room (the sign,
+// and weights whose rounded sum is slightly more than one) leave 22 in a 32-bit accumulator.
 constexpr int PRECISION_BITS = 32 - 8 - 2;
 constexpr int CHANNELS = 3;
 
