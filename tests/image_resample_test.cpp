@@ -1,6 +1,7 @@
 #include "varnholt/image_resample.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,15 +11,10 @@
 #include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-
-#include <sys/wait.h>
 
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
@@ -36,38 +32,41 @@ struct ResizeCase {
   Content content;
 };
 
-// Pseudo-random from a fixed seed with raw generator output, so the images are the same everywhere.
+// Pseudo-random from a fixed seed, so that every run tests the same images.
 cv::Mat make_image(int width, int height, Content content, std::uint32_t seed) {
-  std::mt19937 random(seed);
+  cv::RNG random(seed);
   cv::Mat image(height, width, CV_8UC3);
-  auto gradient = [&](int x, int y, int channel) {
-    double u = width > 1 ? double(x) / (width - 1) : 0.5;
-    double v = height > 1 ? double(y) / (height - 1) : 0.5;
-    double value = channel == 0 ? u : channel == 1 ? v : (u + v) / 2;
-    return static_cast<std::uint8_t>(value * 255.0 + 0.5);
-  };
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = image.ptr<std::uint8_t>(y);
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = content == Content::noise ? random() & 0xff : gradient(x, y, c);
+  if (content == Content::noise) {
+    random.fill(image, cv::RNG::UNIFORM, 0, 256);
+    return image;
+  }
+  if (content == Content::edges) {
+    image.setTo(cv::Scalar(255, 255, 255));
+  } else {
+    // Red rises to the right, green downwards, blue along the diagonal.
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = image.ptr<std::uint8_t>(y);
+      const int down = y * 255 / std::max(1, height - 1);
+      for (int x = 0; x < width; ++x) {
+        const int right = x * 255 / std::max(1, width - 1);
+        row[x * 3] = static_cast<std::uint8_t>(right);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(down);
+        row[x * 3 + 2] = static_cast<std::uint8_t>((right + down) / 2);
+      }
     }
   }
   if (content == Content::edges || content == Content::card) {
-    if (content == Content::edges) image.setTo(cv::Scalar(255, 255, 255));
     // Solid blocks and one-pixel lines in full-range colours: the hardest case for rounding.
     for (int block = 0; block < 40; ++block) {
-      cv::Point corner(random() % width, random() % height);
-      cv::Size size(1 + random() % std::max(1, width / 8), 1 + random() % std::max(1, height / 8));
-      cv::Scalar colour(random() % 2 * 255, random() % 2 * 255, random() % 256);
+      cv::Point corner(random.uniform(0, width), random.uniform(0, height));
+      cv::Size size(random.uniform(1, std::max(2, width / 8)), random.uniform(1, std::max(2, height / 8)));
+      cv::Scalar colour(random.uniform(0, 2) * 255, random.uniform(0, 2) * 255, random.uniform(0, 256));
       cv::rectangle(image, cv::Rect(corner, size), colour, block % 3 == 0 ? 1 : cv::FILLED);
     }
   }
   if (content == Content::card) {
     cv::Mat strip = image(cv::Rect(0, height / 3, width, std::max(1, height / 10)));
-    for (int y = 0; y < strip.rows; ++y) {
-      std::uint8_t* row = strip.ptr<std::uint8_t>(y);
-      for (int i = 0; i < strip.cols * 3; ++i) row[i] = random() & 0xff;
-    }
+    random.fill(strip, cv::RNG::UNIFORM, 0, 256);
   }
   return image;
 }
@@ -88,22 +87,38 @@ std::string describe(const cv::Vec3b& pixel) {
 // and enlarging, plus extreme ratios.
 std::vector<ResizeCase> pillow_cases() {
   std::vector<ResizeCase> cases = {
-      {700, 500, 734, 534, Content::noise},    {760, 560, 734, 534, Content::noise},
-      {734, 534, 734, 534, Content::noise},    {752, 548, 734, 534, Content::noise},
-      {752, 548, 734, 534, Content::gradient}, {752, 548, 734, 534, Content::edges},
-      {752, 548, 734, 534, Content::card},     {700, 500, 734, 534, Content::edges},
-      {760, 560, 734, 534, Content::card},     {720, 551, 734, 534, Content::noise},
-      {750, 509, 734, 534, Content::noise},    {711, 559, 734, 534, Content::edges},
-      {757, 503, 734, 534, Content::card},     {734, 560, 734, 534, Content::noise},
-      {734, 500, 734, 534, Content::edges},    {760, 534, 734, 534, Content::noise},
-      {700, 534, 734, 534, Content::gradient}, {701, 501, 734, 534, Content::noise},
-      {759, 559, 734, 534, Content::noise},    {733, 535, 734, 534, Content::noise},
-      {735, 533, 734, 534, Content::edges},    {741, 529, 734, 534, Content::card},
-      {1, 1, 1, 1, Content::noise},            {1, 1, 5, 3, Content::noise},
-      {3, 2, 1, 1, Content::noise},            {3, 2, 734, 534, Content::noise},
-      {50, 7, 13, 40, Content::noise},         {50, 7, 13, 40, Content::edges},
-      {1000, 3, 7, 1, Content::noise},         {7, 900, 2, 11, Content::gradient},
-      {97, 89, 31, 300, Content::card},        {640, 480, 2, 2, Content::edges},
+      {700, 500, 734, 534, Content::noise},
+      {760, 560, 734, 534, Content::noise},
+      {734, 534, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::gradient},
+      {752, 548, 734, 534, Content::edges},
+      {752, 548, 734, 534, Content::card},
+      {700, 500, 734, 534, Content::edges},
+      {760, 560, 734, 534, Content::card},
+      {720, 551, 734, 534, Content::noise},
+      {750, 509, 734, 534, Content::noise},
+      {711, 559, 734, 534, Content::edges},
+      {757, 503, 734, 534, Content::card},
+      {734, 560, 734, 534, Content::noise},
+      {734, 500, 734, 534, Content::edges},
+      {760, 534, 734, 534, Content::noise},
+      {700, 534, 734, 534, Content::gradient},
+      {701, 501, 734, 534, Content::noise},
+      {759, 559, 734, 534, Content::noise},
+      {733, 535, 734, 534, Content::noise},
+      {735, 533, 734, 534, Content::edges},
+      {741, 529, 734, 534, Content::card},
+      {1, 1, 1, 1, Content::noise},
+      {1, 1, 5, 3, Content::noise},
+      {3, 2, 1, 1, Content::noise},
+      {3, 2, 734, 534, Content::noise},
+      {50, 7, 13, 40, Content::noise},
+      {50, 7, 13, 40, Content::edges},
+      {1000, 3, 7, 1, Content::noise},
+      {7, 900, 2, 11, Content::gradient},
+      {97, 89, 31, 300, Content::card},
+      {640, 480, 2, 2, Content::edges},
   };
   // Thin strips run one pass over every source width and height in the accepted range.
   for (int size = 700; size <= 760; ++size) cases.push_back({size, 2, 734, 2, Content::noise});
@@ -111,10 +126,11 @@ std::vector<ResizeCase> pillow_cases() {
   return cases;
 }
 
-// Runs work(0) .. work(count - 1) on all cores: PNG coding dominates the test's time.
+// Runs work(0) .. work(count - 1) on two threads: image coding dominates the test's time.
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
   std::atomic<std::size_t> next = 0;
-  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()));
+  // Two threads: more only contend for the page-fault lock, notably under AddressSanitizer.
+  std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
   for (std::thread& thread : threads) {
     thread = std::thread([&] {
       for (std::size_t i = next++; i < count; i = next++) work(i);
@@ -126,21 +142,17 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& w
 // "" when `actual` equals `expected`, otherwise the number of differing pixels and the first of them.
 std::string compare_pixels(const cv::Mat& actual, const cv::Mat& expected) {
   if (actual.type() != CV_8UC3 || actual.size() != expected.size()) return "size or type differs";
-  int differing = 0;
-  std::string first;
-  for (int y = 0; y < actual.rows; ++y) {
-    for (int x = 0; x < actual.cols; ++x) {
-      const cv::Vec3b& ours = actual.at<cv::Vec3b>(y, x);
-      const cv::Vec3b& pillow = expected.at<cv::Vec3b>(y, x);
-      if (ours == pillow) continue;
-      if (differing++ == 0) {
-        first = "x " + std::to_string(x) + ", y " + std::to_string(y) + ": ours " + describe(ours) + ", Pillow " +
-                describe(pillow);
-      }
-    }
-  }
+  cv::Mat channel_differs = (actual != expected);
+  cv::Mat differs;
+  cv::cvtColor(channel_differs, differs, cv::COLOR_RGB2GRAY);  // non-zero where any channel differs
+  const int differing = cv::countNonZero(differs);
   if (differing == 0) return "";
-  return std::to_string(differing) + " differing pixels, the first at " + first;
+  std::vector<cv::Point> where;
+  cv::findNonZero(differs, where);
+  const cv::Point first = where.front();
+  return std::to_string(differing) + " differing pixels, the first at x " + std::to_string(first.x) + ", y " +
+         std::to_string(first.y) + ": ours " + describe(actual.at<cv::Vec3b>(first)) + ", Pillow " +
+         describe(expected.at<cv::Vec3b>(first));
 }
 
 TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
@@ -164,13 +176,14 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
   list.close();
 
   const std::string python = "/usr/bin/python3";
-  const std::string command = shell_quote(python) + " " +
-                              shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
-                              " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
+  const std::string command =
+      shell_quote(python) + " " + shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
+      " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
   const int status = std::system(command.c_str());
   const std::string errors = varnholt::testing::read_bytes(dir / "stderr.txt");
   ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
-      << python << " cannot import PIL; install Debian's python3-pil.\n" << errors;
+      << python << " cannot import PIL; install Debian's python3-pil.\n"
+      << errors;
   ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << command << "):\n" << errors;
 
   std::vector<std::string> mismatches(cases.size());
@@ -181,8 +194,7 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
       return;
     }
     cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
-    mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height),
-                                   expected);
+    mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height), expected);
   });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const ResizeCase& c = cases[i];
@@ -206,7 +218,7 @@ TEST(ResizeBilinear, SameSizeGivesAnIndependentCopy) {
   EXPECT_EQ(cv::norm(copy, image, cv::NORM_INF), 0.0);
 }
 
-TEST(ResizeBilinear, RejectsAnEmptyImageAndNonPositiveSizes) {
+TEST(ResizeBilinear, RejectsEmptyOrOtherImagesAndNonPositiveSizes) {
   struct Case {
     cv::Mat image;
     int width, height;
@@ -220,6 +232,7 @@ TEST(ResizeBilinear, RejectsAnEmptyImageAndNonPositiveSizes) {
       {image, 734, 0, "height and width must be > 0"},
       {image, -1, 534, "height and width must be > 0"},
       {image, 734, -534, "height and width must be > 0"},
+      {cv::Mat(4, 5, CV_8UC1), 734, 534, "only 8-bit images with three channels can be resized"},
   };
   for (const Case& c : cases) {
     try {

@@ -25,7 +25,12 @@ def main(folder):
     with open(os.path.join(folder, "cases.txt"), encoding="utf-8") as cases:
         jobs = [line.split() for line in cases if line.strip()]
     # One process per core: decoding the PNG files takes most of the time and holds the interpreter lock.
-    with concurrent.futures.ProcessPoolExecutor() as pool:
+    # Where the system lacks the semaphores that process pools need, one thread does it all.
+    try:
+        pool = concurrent.futures.ProcessPoolExecutor()
+    except (ImportError, NotImplementedError, OSError):
+        pool = concurrent.futures.ThreadPoolExecutor(max_workers=1)
+    with pool:
         for done in [pool.submit(resize, folder, *job) for job in jobs]:
             done.result()
 

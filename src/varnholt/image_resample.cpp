@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <opencv2/core/hal/intrin.hpp>
+#include <utility>
 #include <vector>
 
 #include "varnholt/errors.hpp"
@@ -12,18 +12,18 @@
 namespace varnholt {
 namespace {
 
-// Coefficients are held in fixed point with this many fraction bits: 8 bits of pixel, 2 of head room for
-// sums of slightly more than one, and the sign leave 22 in a 32-bit accumulator.
+// Weights are held in fixed point with this many fraction bits: 8 bits of pixel and 2 of head room (the sign,
+// and weights whose rounded sum is slightly more than one) leave 22 in a 32-bit accumulator.
 constexpr int PRECISION_BITS = 32 - 8 - 2;
 constexpr int CHANNELS = 3;
 
-// The taps of one direction: output pixel i reads `taps` input pixels from first[i] with the weights
-// weights[i * taps ...]. Every output has the same number of taps (the unused ones weigh zero and `first`
-// moves left at the far edge) so that the inner loops have a fixed length.
-struct Coefficients {
-  int taps = 0;
-  std::vector<int> first;
-  std::vector<std::int32_t> weights;
+// The taps of one direction, flattened: output pixel i reads input pixel[k] with weight[k] for k in
+// [start[i], start[i + 1]). Taps of weight zero (the triangle's end points) are left out: they add nothing.
+struct Taps {
+  std::vector<int> start;
+  std::vector<int> pixel;
+  std::vector<std::int32_t> weight;
+  int widest = 0;
 };
 
 double triangle(double x) {
@@ -34,56 +34,41 @@ double triangle(double x) {
 
 // Every floating-point step follows the reference resampler's order, so that the rounded weights, and
 // with them the pixels, come out bit for bit the same.
-Coefficients compute_coefficients(int in_size, int out_size) {
+Taps compute_taps(int in_size, int out_size) {
   const double support_unit = 1.0;  // the triangle is non-zero on (-1, 1)
   double scale = static_cast<double>(in_size) / out_size;
   double filter_scale = scale < 1.0 ? 1.0 : scale;
   double support = support_unit * filter_scale;
-  const int max_taps = static_cast<int>(std::ceil(support)) * 2 + 1;
-  std::vector<int> firsts(out_size), counts(out_size);
-  std::vector<std::int32_t> fixed(static_cast<std::size_t>(out_size) * max_taps, 0);
-  std::vector<double> taps(max_taps);
   double inverse_scale = 1.0 / filter_scale;
-  int widest = 1;
+  std::vector<double> weights(static_cast<std::size_t>(std::ceil(support)) * 2 + 1);
+  Taps taps;
+  taps.start.push_back(0);
   for (int out = 0; out < out_size; ++out) {
     double center = (out + 0.5) * scale;
     int first = static_cast<int>(center - support + 0.5);
     if (first < 0) first = 0;
     int last = static_cast<int>(center + support + 0.5);
     if (last > in_size) last = in_size;
-    int count = last - first;
     double total = 0.0;
-    for (int tap = 0; tap < count; ++tap) {
-      double weight = triangle((tap + first - center + 0.5) * inverse_scale);
-      taps[tap] = weight;
+    for (int pixel = first; pixel < last; ++pixel) {
+      double weight = triangle((pixel - center + 0.5) * inverse_scale);
+      weights[pixel - first] = weight;
       total += weight;
     }
-    for (int tap = 0; tap < count; ++tap) {
-      double weight = total != 0.0 ? taps[tap] / total : taps[tap];
+    for (int pixel = first; pixel < last; ++pixel) {
+      double weight = weights[pixel - first];
+      if (total != 0.0) weight /= total;
       // Round half away from zero, as a cast after adding +-0.5 does.
       double scaled = weight * (1 << PRECISION_BITS);
-      fixed[static_cast<std::size_t>(out) * max_taps + tap] =
-          static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+      auto fixed = static_cast<std::int32_t>(scaled < 0.0 ? scaled - 0.5 : scaled + 0.5);
+      if (fixed == 0) continue;
+      taps.pixel.push_back(pixel);
+      taps.weight.push_back(fixed);
     }
-    firsts[out] = first;
-    counts[out] = count;
-    widest = std::max(widest, count);
+    taps.start.push_back(static_cast<int>(taps.pixel.size()));
+    taps.widest = std::max(taps.widest, taps.start[out + 1] - taps.start[out]);
   }
-
-  Coefficients result;
-  result.taps = widest;
-  result.first.resize(out_size);
-  result.weights.assign(static_cast<std::size_t>(out_size) * widest, 0);
-  for (int out = 0; out < out_size; ++out) {
-    int first = std::min(firsts[out], in_size - widest);
-    int shift = firsts[out] - first;
-    result.first[out] = first;
-    for (int tap = 0; tap < counts[out]; ++tap) {
-      result.weights[static_cast<std::size_t>(out) * widest + shift + tap] =
-          fixed[static_cast<std::size_t>(out) * max_taps + tap];
-    }
-  }
-  return result;
+  return taps;
 }
 
 inline std::uint8_t clip8(std::int32_t sum) {
@@ -128,15 +113,16 @@ struct Sums16 {
 #endif
 
 // out[i] = clip8(bias + sum of weights[t] * rows[t][i]) for i < length.
-void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, int taps, std::uint8_t* out,
-                int length) {
+void weigh_rows(const std::uint8_t* const* rows, const std::int32_t* weights, int taps, std::uint8_t* out, int length) {
   int i = 0;
 #if CV_SIMD128
   constexpr int MAX_SIMD_TAPS = 64;
   if (taps <= MAX_SIMD_TAPS) {
     cv::v_int16x8 pairs[MAX_SIMD_TAPS];
     for (int t = 0; t < taps; ++t) pairs[t] = weight_pair(weights[t]);
-    for (; i + 16 <= length; i += 16) {
+    for (; i < length && length >= 16; i += 16) {
+      // The last stretch overlaps the one before rather than falling back to scalar code.
+      i = std::min(i, length - 16);
       Sums16 sums;
       for (int t = 0; t < taps; ++t) sums.add(rows[t] + i, pairs[t]);
       sums.store(out + i);
@@ -198,34 +184,12 @@ void transpose_bytes(const std::uint8_t* src, std::ptrdiff_t src_stride, int row
 // Intermediate images, kept per thread between calls: a card's megabyte buffers freshly mapped each time
 // cost more in page faults than the resampling itself.
 std::vector<std::uint8_t>& scratch_buffer(int index, std::size_t size) {
-  thread_local std::vector<std::uint8_t> buffers[3];
+  thread_local std::vector<std::uint8_t> buffers[3];  // transposed rows, their result, between passes
   buffers[index].resize(size);
   return buffers[index];
 }
 
-// The non-zero taps of every output pixel, flattened: pixel x uses entries [start[x], start[x + 1]).
-struct TapList {
-  std::vector<int> start;
-  std::vector<int> pixel;
-  std::vector<std::int32_t> weight;
-};
-
-TapList list_taps(const Coefficients& coefficients, int out_size) {
-  TapList list;
-  list.start.push_back(0);
-  for (int out = 0; out < out_size; ++out) {
-    const std::int32_t* weights = &coefficients.weights[static_cast<std::size_t>(out) * coefficients.taps];
-    for (int t = 0; t < coefficients.taps; ++t) {
-      if (weights[t] == 0) continue;
-      list.pixel.push_back(coefficients.first[out] + t);
-      list.weight.push_back(weights[t]);
-    }
-    list.start.push_back(static_cast<int>(list.pixel.size()));
-  }
-  return list;
-}
-
-void resample_row_scalar(const std::uint8_t* source, const TapList& taps, int out_width, std::uint8_t* target) {
+void resample_row_scalar(const std::uint8_t* source, const Taps& taps, int out_width, std::uint8_t* target) {
   for (int x = 0; x < out_width; ++x) {
     std::int32_t sums[CHANNELS] = {1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1), 1 << (PRECISION_BITS - 1)};
     for (int k = taps.start[x]; k < taps.start[x + 1]; ++k) {
@@ -238,10 +202,8 @@ void resample_row_scalar(const std::uint8_t* source, const TapList& taps, int ou
 // Resamples rows [row_begin, row_end) of `in` horizontally into the rows of `out`. Blocks of 16 rows are
 // transposed first, so that the 16 values of one channel of one column lie side by side for the vector
 // multiply-adds; the block stays in cache.
-void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Coefficients& coefficients,
-                         cv::Mat& out) {
+void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Taps& taps, cv::Mat& out) {
   const int rows = row_end - row_begin;
-  const TapList taps = list_taps(coefficients, out.cols);
   int row = 0;
 #if CV_SIMD128
   constexpr int BLOCK = 16;
@@ -251,7 +213,8 @@ void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Co
   std::uint8_t* out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * BLOCK).data();
   std::vector<cv::v_int16x8> pairs;
   for (std::int32_t weight : taps.weight) pairs.push_back(weight_pair(weight));
-  for (; row + BLOCK <= rows; row += BLOCK) {
+  for (; row < rows && rows >= BLOCK; row += BLOCK) {
+    row = std::min(row, rows - BLOCK);  // the last block overlaps the one before
     transpose_bytes(in.ptr<std::uint8_t>(row_begin + row), static_cast<std::ptrdiff_t>(in.step), BLOCK, in_values,
                     columns, BLOCK);
     for (int x = 0; x < out.cols; ++x) {
@@ -272,14 +235,14 @@ void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Co
   }
 }
 
-// `in` row 0 corresponds to input row `row_offset` of the coefficients.
-void resample_vertical(const cv::Mat& in, int row_offset, const Coefficients& coefficients, cv::Mat& out) {
-  const TapList taps = list_taps(coefficients, out.rows);
-  std::vector<const std::uint8_t*> tap_rows(coefficients.taps);
+// Row 0 of `in` is input row `row_offset` of the taps.
+void resample_vertical(const cv::Mat& in, int row_offset, const Taps& taps, cv::Mat& out) {
+  std::vector<const std::uint8_t*> tap_rows(taps.widest);
   for (int y = 0; y < out.rows; ++y) {
     const int count = taps.start[y + 1] - taps.start[y];
     for (int t = 0; t < count; ++t) tap_rows[t] = in.ptr<std::uint8_t>(taps.pixel[taps.start[y] + t] - row_offset);
-    weigh_rows(tap_rows.data(), taps.weight.data() + taps.start[y], count, out.ptr<std::uint8_t>(y), out.cols * CHANNELS);
+    weigh_rows(tap_rows.data(), taps.weight.data() + taps.start[y], count, out.ptr<std::uint8_t>(y),
+               out.cols * CHANNELS);
   }
 }
 
@@ -295,21 +258,25 @@ cv::Mat resize_bilinear(const cv::Mat& rgb, int width, int height) {
 
   cv::Mat result(height, width, CV_8UC3);
   if (!need_vertical) {
-    resample_horizontal(rgb, 0, rgb.rows, compute_coefficients(rgb.cols, width), result);
+    resample_horizontal(rgb, 0, rgb.rows, compute_taps(rgb.cols, width), result);
     return result;
   }
-  Coefficients vertical = compute_coefficients(rgb.rows, height);
+  const Taps vertical = compute_taps(rgb.rows, height);
   if (!need_horizontal) {
     resample_vertical(rgb, 0, vertical, result);
     return result;
   }
   // Only the input rows that some output row reads need the horizontal pass.
-  const int row_begin = vertical.first.front();
-  const int row_end = vertical.first.back() + vertical.taps;
+  int row_begin = 0, row_end = 0;  // none for a reduction so extreme that every weight rounds to zero
+  if (!vertical.pixel.empty()) {
+    const auto [lowest, highest] = std::minmax_element(vertical.pixel.begin(), vertical.pixel.end());
+    row_begin = *lowest;
+    row_end = *highest + 1;
+  }
   std::vector<std::uint8_t>& buffer =
       scratch_buffer(2, static_cast<std::size_t>(row_end - row_begin) * width * CHANNELS);
   cv::Mat between(row_end - row_begin, width, CV_8UC3, buffer.data());
-  resample_horizontal(rgb, row_begin, row_end, compute_coefficients(rgb.cols, width), between);
+  resample_horizontal(rgb, row_begin, row_end, compute_taps(rgb.cols, width), between);
   resample_vertical(between, row_begin, vertical, result);
   return result;
 }

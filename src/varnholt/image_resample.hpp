@@ -7,7 +7,7 @@
 namespace varnholt {
 
 // `rgb` is CV_8UC3; returns a new CV_8UC3 image of width x height. Shrinks or enlarges each direction
-// independently. Throws ValueError for an empty image or a non-positive size.
+// independently. Throws ValueError for an empty image, an image of another type or a non-positive size.
 cv::Mat resize_bilinear(const cv::Mat& rgb, int width, int height);
 
 }  // namespace varnholt
