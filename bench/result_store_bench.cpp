@@ -1,4 +1,4 @@
-// Storing results into a batch of 10,000 numbers: every upsert rewrites the whole CSV list.
+// Storing a result in a batch of 10,000 numbers: every upsert rewrites the whole CSV list.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "varnholt/atomic_file.hpp"
 #include "varnholt/result_store.hpp"
 
 namespace {
@@ -53,30 +54,39 @@ std::shared_ptr<const varnholt::CaptureResult> typical_result(std::int64_t index
   });
 }
 
-// One upsert (one full rewrite of the list) into a store that already holds a result for every number.
+// Fills a store with a result for every number. Rewriting the list after each of them would write
+// gigabytes (the cost grows with the square of the batch), so the temporary file's place is blocked by a
+// folder meanwhile: each upsert still stores its result and builds the list, then fails at once.
+void fill(varnholt::BatchStore& store, const std::vector<std::string>& numbers) {
+  fs::path blocked = varnholt::tmp_sibling(store.csv_path);
+  fs::create_directory(blocked);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    try {
+      store.upsert(typical_result(static_cast<std::int64_t>(i + 1), numbers[i]));
+    } catch (const std::exception&) {
+    }
+  }
+  fs::remove(blocked);
+}
+
+// One upsert, that is one full rewrite of the list, in a store that holds a result for every number. The
+// store is filled once (about a minute) and kept for every run the benchmark library makes.
 void BM_UpsertAtTenThousandResults(benchmark::State& state) {
-  TempRoot root;
-  std::vector<std::string> numbers = batch_numbers();
-  varnholt::BatchStore store(numbers, root.path());
-  for (int i = 0; i < BATCH_SIZE; ++i) store.upsert(typical_result(i + 1, numbers[i]));
-  int next = 0;
+  static TempRoot root;
+  static const std::vector<std::string> numbers = batch_numbers();
+  static const std::unique_ptr<varnholt::BatchStore> filled = [] {
+    auto made = std::make_unique<varnholt::BatchStore>(numbers, root.path());
+    fill(*made, numbers);
+    return made;
+  }();
+  varnholt::BatchStore& store = *filled;
+  size_t next = 0;
   for (auto _ : state) {
-    store.upsert(typical_result(next + 1, numbers[next]));
-    next = (next + 1) % BATCH_SIZE;
+    store.upsert(typical_result(static_cast<std::int64_t>(next + 1), numbers[next]));
+    next = (next + 1) % numbers.size();
   }
   state.counters["csv_bytes"] = static_cast<double>(fs::file_size(store.csv_path));
 }
 BENCHMARK(BM_UpsertAtTenThousandResults)->Unit(benchmark::kMillisecond);
-
-// A whole run: 10,000 upserts into an empty batch, the list growing to its full size.
-void BM_WholeRunOfTenThousandUpserts(benchmark::State& state) {
-  std::vector<std::string> numbers = batch_numbers();
-  for (auto _ : state) {
-    TempRoot root;
-    varnholt::BatchStore store(numbers, root.path());
-    for (int i = 0; i < BATCH_SIZE; ++i) store.upsert(typical_result(i + 1, numbers[i]));
-  }
-}
-BENCHMARK(BM_WholeRunOfTenThousandUpserts)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

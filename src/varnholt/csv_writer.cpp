@@ -2,8 +2,20 @@
 
 namespace varnholt {
 
+namespace {
+
+bool needs_quotes(std::string_view field) {
+  // A plain loop: find_first_of calls memchr once per character, which dominated rewriting a large list.
+  for (char c : field) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void append_csv_field(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  if (!needs_quotes(field)) {
     out += field;
     return;
   }

@@ -1,7 +1,7 @@
 #include "varnholt/input_loader.hpp"
 
 #include <algorithm>
-#include <unordered_set>
+#include <functional>
 
 #include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
@@ -112,14 +112,35 @@ std::string read_utf8_text(const fs::path& path) {
   return bytes;
 }
 
+// The entry without the white space around it, as a view into `raw` (valid UTF-8).
+std::string_view stripped_view(std::string_view raw) {
+  auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !is_unicode_space(static_cast<char32_t>(c)); };
+  if (raw.empty() || (plain(raw.front()) && plain(raw.back()))) return raw;
+  // UTF-8 is self-synchronising and the stripped text begins with a character that is not white space, so
+  // its first occurrence in the raw entry is where stripping left it.
+  std::string stripped = strip(raw);
+  if (stripped.empty()) return {};
+  return raw.substr(raw.find(stripped), stripped.size());
+}
+
+// The kept numbers and the set of those seen. A list may hold a million entries, so the set is a flat
+// open-addressing table sized once for the whole list (it never holds more than the entry count, so it stays
+// at most half full): node-based sets spend most of a large import on cache misses and frees.
 class Normaliser {
  public:
+  explicit Normaliser(size_t entry_count) {
+    size_t capacity = 16;
+    while (capacity < 2 * entry_count) capacity *= 2;
+    slots_.assign(capacity, Slot{});
+    numbers_.reserve(entry_count);
+  }
+
   void add(std::string_view raw) {
     if (!is_valid_utf8(raw)) {
       ++invalid_;
       return;
     }
-    std::string entry = strip(raw);
+    std::string_view entry = stripped_view(raw);
     if (entry.empty()) return;
     // A digit string is never a header word, so only non-numbers need lower-casing.
     if (!QQ_PATTERN.full_match(entry)) {
@@ -127,11 +148,10 @@ class Normaliser {
       if (std::find(HEADER_VALUES.begin(), HEADER_VALUES.end(), lowered) == HEADER_VALUES.end()) ++invalid_;
       return;
     }
-    if (!seen_.insert(entry).second) {
+    if (!insert(entry)) {
       ++duplicates_;
       return;
     }
-    numbers_.push_back(std::move(entry));
   }
 
   ImportSummary summary() && {
@@ -139,8 +159,28 @@ class Normaliser {
   }
 
  private:
+  struct Slot {
+    size_t hash = 0;
+    size_t number = 0;  // 1 + the index into numbers_; 0 for an empty slot
+  };
+
+  // Appends `entry` to numbers_ unless it is there already; true when appended.
+  bool insert(std::string_view entry) {
+    size_t hash = std::hash<std::string_view>{}(entry);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.number == 0) {
+        numbers_.emplace_back(entry);
+        slot = Slot{hash, numbers_.size()};
+        return true;
+      }
+      if (slot.hash == hash && numbers_[slot.number - 1] == entry) return false;
+    }
+  }
+
   std::vector<std::string> numbers_;
-  std::unordered_set<std::string> seen_;
+  std::vector<Slot> slots_;
   std::int64_t duplicates_ = 0;
   std::int64_t invalid_ = 0;
 };
@@ -165,13 +205,13 @@ bool NumberPattern::full_match(std::string_view text) const {
 }
 
 ImportSummary normalise_numbers(const std::vector<std::optional<std::string>>& values) {
-  Normaliser normaliser;
+  Normaliser normaliser(values.size());
   for (const std::optional<std::string>& value : values) normaliser.add(value ? std::string_view(*value) : "");
   return std::move(normaliser).summary();
 }
 
 ImportSummary normalise_numbers(const std::vector<std::string>& values) {
-  Normaliser normaliser;
+  Normaliser normaliser(values.size());
   for (const std::string& value : values) normaliser.add(value);
   return std::move(normaliser).summary();
 }

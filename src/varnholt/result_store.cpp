@@ -146,7 +146,7 @@ std::vector<std::string> BatchStore::failed_numbers() const {
 
 void BatchStore::_write_csv() {
   std::string text = "\xEF\xBB\xBF";
-  text.reserve(256 + 256 * _results.size());
+  text.reserve(512 + 320 * _results.size());
   append_csv_record(text, CSV_HEADERS);
   for (const std::string& number : numbers) {
     auto found = _results.find(number);
