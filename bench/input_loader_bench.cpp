@@ -58,8 +58,7 @@ const ListFile& csv_list() {
     std::mt19937_64 random(2);
     std::string text = "\xEF\xBB\xBFQQ号,昵称,备注\r\n";
     for (int record = 1; record < 200'000; ++record) {
-      text += number(random) + ",用户" + std::to_string(record) + ",\"备注, 第 " + std::to_string(record) +
-              " 行\"\r\n";
+      text += number(random) + ",用户" + std::to_string(record) + ",\"备注, 第 " + std::to_string(record) + " 行\"\r\n";
     }
     return ListFile("list.csv", text);
   }();

@@ -40,15 +40,15 @@ TEST(QQPattern, MatchesFiveToTwelveDecimalDigitsOfAnyScriptAsTheWholeText) {
            Case{"1234", false},
            Case{"1234567890123", false},
            Case{"012345", true},
-           Case{"１２３４５", true},                      // full-width digits
+           Case{"１２３４５", true},  // full-width digits
            Case{"１２３４５６７８９０１２", true},
-           Case{"１２３４５６７８９０１２３", false},      // 13 digits, 39 bytes
-           Case{"١٢٣٤٥", true},                           // Arabic-Indic
-           Case{"12٣45", true},                           // scripts may mix
-           Case{"¹²³⁴⁵", false},                          // superscripts are not decimal digits
+           Case{"１２３４５６７８９０１２３", false},  // 13 digits, 39 bytes
+           Case{"١٢٣٤٥", true},                        // Arabic-Indic
+           Case{"12٣45", true},                        // scripts may mix
+           Case{"¹²³⁴⁵", false},                       // superscripts are not decimal digits
            Case{"12345 ", false},
            Case{"12a45", false},
-           Case{"\xEF\xBB\xBF" "12345", false},           // U+FEFF
+           Case{"\uFEFF12345", false},
            Case{"", false},
            Case{"1234\xFF", false},
        }) {
@@ -58,7 +58,7 @@ TEST(QQPattern, MatchesFiveToTwelveDecimalDigitsOfAnyScriptAsTheWholeText) {
 
 TEST(NormaliseNumbers, KeepsFirstOccurrencesAndCountsDuplicatesAndInvalidEntries) {
   std::vector<std::string> lines = {"QQ号码", "12345",         " 12345 ",      "abc",
-                                    "1234", "1234567890123", "123456789012", "abc"};
+                                    "1234",   "1234567890123", "123456789012", "abc"};
   EXPECT_EQ(show(normalise_numbers(lines)), "numbers=[12345 123456789012] duplicates=1 invalid=4");
 }
 
@@ -138,10 +138,12 @@ TEST_F(LoadNumbers, CsvTakesTheFirstFieldOfEveryRecord) {
                 "numbers=[12345 23456] duplicates=0 invalid=0"},
            Case{"header words anywhere", "QQ号码,备注\n12345\nuin\n", "numbers=[12345] duplicates=0 invalid=0"},
            // Malformed quoting is read leniently.
-           Case{"text after a closing quote joins the field", "\"12345\"67\n", "numbers=[1234567] duplicates=0 invalid=0"},
+           Case{"text after a closing quote joins the field", "\"12345\"67\n",
+                "numbers=[1234567] duplicates=0 invalid=0"},
            Case{"a quote inside an unquoted field is kept", "12\"345\n", "numbers=[] duplicates=0 invalid=1"},
            Case{"a quote after a blank is kept", " \"12345\"\n", "numbers=[] duplicates=0 invalid=1"},
-           Case{"a quoted field open at the end ends there", "23456\n\"12345", "numbers=[23456 12345] duplicates=0 invalid=0"},
+           Case{"a quoted field open at the end ends there", "23456\n\"12345",
+                "numbers=[23456 12345] duplicates=0 invalid=0"},
        }) {
     EXPECT_EQ(load(file("list.csv", c.bytes)), c.summary) << c.name;
   }

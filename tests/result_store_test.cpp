@@ -82,6 +82,8 @@ class BatchStoreTest : public ::testing::Test {
     return std::make_unique<BatchStore>(std::move(numbers), root_, std::nullopt, clock_);
   }
   std::string csv(const BatchStore& store) { return read_bytes(store.csv_path); }
+  fs::path csv_tmp(const BatchStore& store) { return store.batch_dir / path_from_utf8("Varnholt清单.tmp"); }
+  fs::path meta_tmp(const BatchStore& store) { return store.batch_dir / "run_meta.tmp"; }
 
   ScopedTimeZone zone_{"CST-8"};
   TempDir dir_;
@@ -109,7 +111,7 @@ TEST_F(BatchStoreTest, CsvRecordsFollowTheNumberListWhateverTheOrderOfStoring) {
   EXPECT_EQ(csv(*batch), BOM + HEADER +
                              "1,11111,查询失败,,,,,0,0,未识别,,,,\r\n"
                              "3,33333,群资料，非个人QQ,,,,,0,0,未识别,,,,\r\n");
-  EXPECT_FALSE(fs::exists((batch->batch_dir / path_from_utf8("Varnholt清单.tmp"))));
+  EXPECT_FALSE(fs::exists(csv_tmp(*batch)));
 }
 
 TEST_F(BatchStoreTest, CsvQuotesOnlyFieldsWithCommaQuoteOrLineBreak) {
@@ -173,7 +175,7 @@ TEST_F(BatchStoreTest, FinishRewritesTheListThenTheRecordWithItsState) {
   EXPECT_EQ(read_bytes(batch->meta_path), meta(batch->batch_dir, "stopped", 1, 1, "2024-05-01T20:36:01+08:00"));
   batch->finish();
   EXPECT_EQ(read_bytes(batch->meta_path), meta(batch->batch_dir, "completed", 1, 1, "2024-05-01T20:36:01+08:00"));
-  EXPECT_FALSE(fs::exists((batch->batch_dir / "run_meta.tmp")));
+  EXPECT_FALSE(fs::exists(meta_tmp(*batch)));
 }
 
 TEST_F(BatchStoreTest, EmptyNumberListIsAccepted) {
@@ -247,9 +249,9 @@ TEST_F(BatchStoreTest, AListThatCannotBeReplacedKeepsItsContentAndTheResultStays
   EXPECT_EQ(error_of([&] { batch->upsert(result(2, "22222", "查询失败")); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->csv_path) + "'");
   EXPECT_EQ(read_bytes(batch->csv_path / "held"), "held");
-  EXPECT_EQ(read_bytes((batch->batch_dir / path_from_utf8("Varnholt清单.tmp"))), BOM + HEADER +
-                                                          "1,11111,个人资料已截图,,,,,0,0,未识别,,,,\r\n"
-                                                          "2,22222,查询失败,,,,,0,0,未识别,,,,\r\n");
+  EXPECT_EQ(read_bytes(csv_tmp(*batch)), BOM + HEADER +
+                                             "1,11111,个人资料已截图,,,,,0,0,未识别,,,,\r\n"
+                                             "2,22222,查询失败,,,,,0,0,未识别,,,,\r\n");
   EXPECT_EQ(batch->failed_numbers(), (std::vector<std::string>{"22222"}));
   EXPECT_EQ(batch->results().size(), 2u);
 
@@ -263,17 +265,17 @@ TEST_F(BatchStoreTest, AListThatCannotBeReplacedKeepsItsContentAndTheResultStays
   EXPECT_EQ(csv(*batch), BOM + HEADER +
                              "1,11111,个人资料已截图,,,,,0,0,未识别,,,,\r\n"
                              "2,22222,查询失败,,,,,0,0,未识别,,,,\r\n");
-  EXPECT_FALSE(fs::exists((batch->batch_dir / path_from_utf8("Varnholt清单.tmp"))));
+  EXPECT_FALSE(fs::exists(csv_tmp(*batch)));
   EXPECT_EQ(read_bytes(batch->meta_path), meta(batch->batch_dir, "completed", 2, 2, "2024-05-01T20:34:56+08:00"));
 }
 
 TEST_F(BatchStoreTest, AFailedTemporaryWriteLeavesTheListAsItWas) {
   auto batch = store({"11111"});
-  fs::create_directory((batch->batch_dir / path_from_utf8("Varnholt清单.tmp")));
+  fs::create_directory(csv_tmp(*batch));
   EXPECT_EQ(error_of([&] { batch->upsert(result(1, "11111", "查询失败")); }),
-            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8((batch->batch_dir / path_from_utf8("Varnholt清单.tmp"))) + "'");
+            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(csv_tmp(*batch)) + "'");
   EXPECT_EQ(csv(*batch), BOM + HEADER);
-  fs::remove((batch->batch_dir / path_from_utf8("Varnholt清单.tmp")));
+  fs::remove(csv_tmp(*batch));
   batch->upsert(result(1, "11111", "查询失败"));
   EXPECT_EQ(csv(*batch), BOM + HEADER + "1,11111,查询失败,,,,,0,0,未识别,,,,\r\n");
 }
@@ -284,8 +286,7 @@ TEST_F(BatchStoreTest, AStatusRecordThatCannotBeReplacedKeepsItsContent) {
   write_bytes(batch->meta_path / "held", "held");
   EXPECT_EQ(error_of([&] { batch->finish("stopped"); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->meta_path) + "'");
-  EXPECT_EQ(read_bytes((batch->batch_dir / "run_meta.tmp")),
-            meta(batch->batch_dir, "stopped", 1, 0, "2024-05-01T20:34:56+08:00"));
+  EXPECT_EQ(read_bytes(meta_tmp(*batch)), meta(batch->batch_dir, "stopped", 1, 0, "2024-05-01T20:34:56+08:00"));
   fs::remove_all(batch->meta_path);
   batch->finish("stopped");
   EXPECT_EQ(read_bytes(batch->meta_path), meta(batch->batch_dir, "stopped", 1, 0, "2024-05-01T20:34:56+08:00"));

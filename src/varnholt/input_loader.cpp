@@ -114,7 +114,9 @@ std::string read_utf8_text(const fs::path& path) {
 
 // The entry without the white space around it, as a view into `raw` (valid UTF-8).
 std::string_view stripped_view(std::string_view raw) {
-  auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && !is_unicode_space(static_cast<char32_t>(c)); };
+  auto plain = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !is_unicode_space(static_cast<char32_t>(c));
+  };
   if (raw.empty() || (plain(raw.front()) && plain(raw.back()))) return raw;
   // UTF-8 is self-synchronising and the stripped text begins with a character that is not white space, so
   // its first occurrence in the raw entry is where stripping left it.

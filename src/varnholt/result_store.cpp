@@ -82,10 +82,20 @@ void append_record(std::string& out, const CaptureResult& result) {
   const std::string index = std::to_string(result.index);
   const std::string confirmed = std::to_string(result.confirmed_icon_count);
   const std::string pending = std::to_string(result.pending_icon_count);
-  const std::array<std::string_view, 14> fields = {
-      index,          result.qq,          result.status,      result.screenshot_file, result.screenshot_path,
-      result.icon_details, result.icon_confidence_details, confirmed, pending, result.recognition_status,
-      result.recognition_error, result.remark, result.error, result.checked_at};
+  const std::array<std::string_view, 14> fields = {index,
+                                                   result.qq,
+                                                   result.status,
+                                                   result.screenshot_file,
+                                                   result.screenshot_path,
+                                                   result.icon_details,
+                                                   result.icon_confidence_details,
+                                                   confirmed,
+                                                   pending,
+                                                   result.recognition_status,
+                                                   result.recognition_error,
+                                                   result.remark,
+                                                   result.error,
+                                                   result.checked_at};
   append_csv_record(out, fields);
 }
 
@@ -117,7 +127,9 @@ BatchStore::BatchStore(std::vector<std::string> numbers_, std::optional<fs::path
 
 ResultMap BatchStore::results() const { return _results; }
 
-fs::path BatchStore::screenshot_path(const std::string& qq) const { return screenshot_dir / path_from_utf8(qq + ".png"); }
+fs::path BatchStore::screenshot_path(const std::string& qq) const {
+  return screenshot_dir / path_from_utf8(qq + ".png");
+}
 
 void BatchStore::upsert(std::shared_ptr<const CaptureResult> result) {
   if (!result) throw TypeError("BatchStore.upsert needs a result, not none");

@@ -19,7 +19,7 @@ namespace varnholt {
 
 // The column titles of the CSV list, in order.
 inline constexpr std::array<std::string_view, 14> CSV_HEADERS = {
-    "序号",     "QQ号",     "查询结果", "截图文件", "本地截图路径", "已点亮图标全明细", "图标置信度明细",
+    "序号",       "QQ号",       "查询结果", "截图文件", "本地截图路径", "已点亮图标全明细", "图标置信度明细",
     "已确认数量", "待确认数量", "识别状态", "识别错误", "备注",         "错误原因",         "查询时间"};
 
 // USERPROFILE (even when set to the empty text; the home folder when unset) / "Documents" / "Varnholt".
