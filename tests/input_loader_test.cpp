@@ -83,6 +83,19 @@ TEST(NormaliseNumbers, AbsentEntriesCountNowhereAndBrokenTextIsInvalid) {
   EXPECT_EQ(show(normalise_numbers(values)), "numbers=[12345] duplicates=1 invalid=1");
 }
 
+TEST(NormaliseNumbers, FindsRepeatsAmongThousandsOfNumbers) {
+  std::vector<std::string> lines;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 10000; n < 13000; ++n) lines.push_back(std::to_string(n));
+  }
+  ImportSummary summary = normalise_numbers(lines);
+  ASSERT_EQ(summary.numbers.size(), 3000u);
+  EXPECT_EQ(summary.numbers.front(), "10000");
+  EXPECT_EQ(summary.numbers[1234], "11234");
+  EXPECT_EQ(summary.numbers.back(), "12999");
+  EXPECT_EQ(summary.duplicate_count, 3000);
+}
+
 TEST(NormaliseNumbers, EmptyOrHeaderOnlyInputGivesAnEmptySummary) {
   EXPECT_EQ(show(normalise_numbers(std::vector<std::string>{})), "numbers=[] duplicates=0 invalid=0");
   EXPECT_EQ(show(normalise_numbers(std::vector<std::string>{"", "  ", "qq", "号码", "\u3000"})),

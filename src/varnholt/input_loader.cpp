@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
@@ -126,16 +127,11 @@ std::string_view stripped_view(std::string_view raw) {
 }
 
 // The kept numbers and the set of those seen. A list may hold a million entries, so the set is a flat
-// open-addressing table sized once for the whole list (it never holds more than the entry count, so it stays
-// at most half full): node-based sets spend most of a large import on cache misses and frees.
+// open-addressing table kept at most half full: node-based sets spent most of a large import on cache
+// misses and frees.
 class Normaliser {
  public:
-  explicit Normaliser(size_t entry_count) {
-    size_t capacity = 16;
-    while (capacity < 2 * entry_count) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    numbers_.reserve(entry_count);
-  }
+  Normaliser() : slots_(1024) {}
 
   void add(std::string_view raw) {
     if (!is_valid_utf8(raw)) {
@@ -150,10 +146,7 @@ class Normaliser {
       if (std::find(HEADER_VALUES.begin(), HEADER_VALUES.end(), lowered) == HEADER_VALUES.end()) ++invalid_;
       return;
     }
-    if (!insert(entry)) {
-      ++duplicates_;
-      return;
-    }
+    if (!insert(entry)) ++duplicates_;
   }
 
   ImportSummary summary() && {
@@ -169,17 +162,28 @@ class Normaliser {
   // Appends `entry` to numbers_ unless it is there already; true when appended.
   bool insert(std::string_view entry) {
     size_t hash = std::hash<std::string_view>{}(entry);
-    size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      Slot& slot = slots_[i];
-      if (slot.number == 0) {
+    for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+      if (slots_[i].number == 0) {
         numbers_.emplace_back(entry);
-        slot = Slot{hash, numbers_.size()};
+        slots_[i] = Slot{hash, numbers_.size()};
+        if (2 * numbers_.size() >= slots_.size()) grow();
         return true;
       }
-      if (slot.hash == hash && numbers_[slot.number - 1] == entry) return false;
+      if (slots_[i].hash == hash && numbers_[slots_[i].number - 1] == entry) return false;
     }
   }
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(2 * slots_.size()));
+    for (const Slot& slot : old) {
+      if (slot.number == 0) continue;
+      size_t i = slot.hash & mask();
+      while (slots_[i].number != 0) i = (i + 1) & mask();
+      slots_[i] = slot;
+    }
+  }
+
+  size_t mask() const { return slots_.size() - 1; }
 
   std::vector<std::string> numbers_;
   std::vector<Slot> slots_;
@@ -207,13 +211,13 @@ bool NumberPattern::full_match(std::string_view text) const {
 }
 
 ImportSummary normalise_numbers(const std::vector<std::optional<std::string>>& values) {
-  Normaliser normaliser(values.size());
+  Normaliser normaliser;
   for (const std::optional<std::string>& value : values) normaliser.add(value ? std::string_view(*value) : "");
   return std::move(normaliser).summary();
 }
 
 ImportSummary normalise_numbers(const std::vector<std::string>& values) {
-  Normaliser normaliser(values.size());
+  Normaliser normaliser;
   for (const std::string& value : values) normaliser.add(value);
   return std::move(normaliser).summary();
 }

@@ -29,8 +29,9 @@ inline constexpr NumberPattern QQ_PATTERN{5, 12};
 // Header words, compared with an entry's lower-cased form.
 inline constexpr std::array<std::string_view, 5> HEADER_VALUES = {"qq号码", "号码", "qq号", "qq", "uin"};
 
-// The largest number file that load_numbers reads; a bigger one is refused with an OSError ("File too large").
-inline constexpr std::uintmax_t MAX_NUMBER_FILE_BYTES = 64 * 1024 * 1024;
+// The largest number file that load_numbers reads (room for over two million numbers); a bigger one is
+// refused with an OSError ("File too large") before anything is read, so memory stays bounded.
+inline constexpr std::uintmax_t MAX_NUMBER_FILE_BYTES = 32 * 1024 * 1024;
 
 // Reads the list at `path` (".txt": one entry per line; ".csv": the first field of every record; the
 // extension compared without regard to case; UTF-8 with one optional byte-order mark) and cleans it.
