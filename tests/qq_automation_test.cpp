@@ -15,6 +15,8 @@
 namespace varnholt {
 namespace {
 
+using testing::failure_of;
+
 using platform::RgbImage;
 using platform::sim::Op;
 using platform::sim::SimCard;
@@ -29,17 +31,6 @@ RgbImage solid(int width, int height, std::uint8_t red) {
 }
 
 std::shared_ptr<SimFindPanel> panel(SimFindPanel shown) { return std::make_shared<SimFindPanel>(std::move(shown)); }
-
-// "Kind: message" of what `call` throws, or "" when it returns.
-template <typename Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error_text(error);
-  }
-  return "";
-}
 
 class QQLookup : public ::testing::Test {
  protected:

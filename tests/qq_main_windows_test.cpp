@@ -12,16 +12,7 @@
 namespace varnholt {
 namespace {
 
-// "Kind: message" of what `call` throws, or "" when it returns.
-template <typename Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const std::exception& error) {
-    return error_text(error);
-  }
-  return "";
-}
+using testing::failure_of;
 
 class QQMainWindows : public ::testing::Test {
  protected:

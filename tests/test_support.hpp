@@ -2,9 +2,12 @@
 // variable or the current folder that are undone when the scope ends.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "varnholt/errors.hpp"
 
 namespace varnholt::testing {
 
@@ -47,6 +50,17 @@ class ScopedCurrentDir {
 
 std::string read_bytes(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+
+// "Kind: message" of what `call` throws, or "" when it returns.
+template <typename Call>
+std::string failure_of(Call call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    return error_text(error);
+  }
+  return "";
+}
 
 // The source tree's root (where resources/ lives).
 std::filesystem::path source_root();
