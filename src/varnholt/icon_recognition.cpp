@@ -78,7 +78,8 @@ cv::Mat read_screenshot(const fs::path& screenshot) {
     cv::Mat image;
     if (!bytes.empty()) {
       cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-      image = cv::imdecode(buffer, cv::IMREAD_COLOR);
+      // The card is examined as stored: an orientation tag must not turn it.
+      image = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     }
     if (image.empty()) throw ValueError("cannot identify image file '" + path_to_utf8(screenshot) + "'");
     return image;
