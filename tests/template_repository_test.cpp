@@ -213,6 +213,11 @@ TEST(TemplateRepository, UnreadableManifestIsARecognitionErrorWithItsCause) {
   EXPECT_EQ(outcome.substr(0, prefix.size()), prefix);
   EXPECT_NE(outcome.find(" <- ValueError: [json.exception.parse_error.101]"), std::string::npos);
 
+  // A number beyond the range of a double is a complaint of the reader like any other.
+  const std::string overflow = "[json.exception.out_of_range.406] number overflow parsing '1e400'";
+  EXPECT_EQ(load_manifest(dir, R"({"schema_version": 1, "x": 1e400})"),
+            "RecognitionError: 无法读取图标模板清单：" + overflow + " <- ValueError: " + overflow);
+
   fs::remove(dir / "manifest.json");
   fs::create_directories(dir / "manifest.json");
   EXPECT_EQ(load_outcome(dir.path()).substr(0, 60).find("RecognitionError: 无法读取图标模板清单：[Errno"), 0u);
