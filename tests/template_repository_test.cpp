@@ -183,6 +183,8 @@ TEST(TemplateRepository, FailuresGiveTheirKindAndMessageInOrder) {
                 "TypeError: an icon entry must be a JSON object, not 'int'"},
            Case{R"({"schema_version": 1, "icons": [{"id": "a", "name": "甲", "templates": true}]})",
                 "TypeError: 'bool' object is not iterable"},
+           // The thresholds are converted only after a template has loaded.
+           Case{R"({"schema_version": 1, "auto_threshold": null})", "RecognitionError: 图标模板库为空或全部损坏"},
            Case{R"({"schema_version": 1, "auto_threshold": null, "icons": [)" + icon + "]}",
                 "TypeError: float() argument must be a string or a real number, not 'NoneType'"},
            Case{R"({"schema_version": 1, "review_threshold": [], "icons": [)" + icon + "]}",
