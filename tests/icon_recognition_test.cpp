@@ -291,6 +291,10 @@ TEST(RecognitionResult, DerivedValuesFollowTheMatches) {
            Case{{{1, "未知图标", 0.0, "未知", "丙"}, {2, "未知图标", 0.745, "待复核", "丁"}},
                 "[另有2个图标待确认]",
                 "丙@0%, 丁@74%"},
+           // Whole numbers of any size, and no sign on a zero.
+           Case{{{1, "甲", 1e17, "已确认", "甲"}, {2, "未知图标", -0.004, "未知", "乙"}},
+                "甲, [另有1个图标待确认]",
+                "甲@10000000000000000000%, 乙@0%"},
        }) {
     RecognitionResult result{.matches = c.matches, .status = "x"};
     EXPECT_EQ(result.icon_details(), c.details);
