@@ -95,6 +95,14 @@ TEST(MatchPatch, TemplatesOfOneIconCompeteAsOneAndTheEarlierWinsATie) {
   EXPECT_EQ(match.confidence, 1.0);
 }
 
+TEST(MatchPatch, AnIconKeepsItsPlaceWhenALaterTemplateRaisesItsBest) {
+  cv::Mat diamond = shipped_template("yellow_diamond_01.png");
+  // 甲 is stored first with a poor template, then 乙 and 甲 both reach 1.0: the tie goes to 甲.
+  std::vector<Template> templates{make_template("a", "甲", shipped_template("flame_01.png")),
+                                  make_template("b", "乙", diamond), make_template("a", "甲", diamond)};
+  EXPECT_EQ(describe(match_patch(templates, {}, diamond, 1)), "1 未知图标 待复核 甲");
+}
+
 TEST(MatchPatch, ThresholdEqualitiesCount) {
   cv::Mat diamond = shipped_template("yellow_diamond_01.png");
   std::vector<Template> single{make_template("yellow", "黄钻", diamond)};

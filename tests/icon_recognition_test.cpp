@@ -204,6 +204,17 @@ TEST(RecognitionService, ScreenshotsAreExaminedAsStoredWhateverTheirOrientationT
   }
 }
 
+TEST(RecognitionService, CropNumbersHaveAtLeastTwoDigits) {
+  TempDir dir;
+  RecognitionService service = tied_library(dir / "library");
+  write_png(dir / "card.png", card_with(std::vector<std::string>(10, "yellow_diamond_01.png")));
+  RecognitionResult result = service.recognise(dir / "card.png", "7", dir / "pending");
+  EXPECT_EQ(result.pending_count(), 10);
+  std::vector<std::string> names = files_in(dir / "pending");
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+            (std::vector<std::string>{"7_09_黄钻.png", "7_10_黄钻.png"}));
+}
+
 TEST(RecognitionService, CardWithoutBadgeRowCreatesNothing) {
   TempDir dir;
   write_png(dir / "card.png", white_card());
@@ -319,6 +330,7 @@ TEST(SafeFilename, CleansDisplayNamesForFileNames) {
            Case{"x\u3000\t\n\u00a0y", "x_y"},
            Case{"x\x1c\x1dy\x1f", "x_y"},
            Case{"_.a b._", "a_b"},
+           Case{"a_/b", "a__b"},
            Case{repeat("钻", 45), repeat("钻", 40)},
        }) {
     EXPECT_EQ(_safe_filename(c.value), c.expected) << c.value;
