@@ -48,6 +48,28 @@ TEST(MatchPatch, ScoresCombinePixelCorrelationAndHash) {
   }
 }
 
+TEST(MatchPatch, CorrelationTakesThePatchAsImageAndHashesTheGreyReference) {
+  // Left half black, right half mid grey: the hash of its 9 x 8 copy has the bits of columns 3 and 4 set in
+  // every row (16 bits), and a uniform grey between the halves differs from it by 77 in every channel.
+  cv::Mat split = solid(16, 20, {0, 0, 0});
+  split(cv::Rect(8, 0, 8, 20)).setTo(cv::Scalar(154, 154, 154));
+  const cv::Mat uniform = solid(16, 20, {77, 77, 77});
+  cv::Mat split_gray;
+  cv::cvtColor(split, split_gray, cv::COLOR_BGR2GRAY);
+  ASSERT_EQ(_difference_hash(split_gray), 0x1818181818181818u);
+  struct Case {
+    cv::Mat patch, reference;
+    double confidence;
+  };
+  // Pixel score 1 - 5929 / 15000 in both; the hash score is 0.75. The correlation routine gives 0 when the
+  // image is uniform (lifted by the pixel score) and 1 when the template is.
+  for (const Case& c : {Case{uniform, split, 0.61926}, Case{split, uniform, 0.6587866666666667}}) {
+    IconMatch match = match_patch({make_template("a", "甲", c.reference)}, {}, c.patch, 1);
+    EXPECT_NEAR(match.confidence, c.confidence, 1e-12);
+    EXPECT_EQ(describe(match), "1 未知图标 未知 甲");
+  }
+}
+
 TEST(MatchPatch, NoTemplateGivesUnknownWithoutCandidate) {
   EXPECT_EQ(match_patch({}, {}, solid(21, 27, {0, 0, 0}), 2), (IconMatch{2, "未知图标", 0.0, "未知", ""}));
 }
@@ -71,6 +93,14 @@ TEST(MatchPatch, TemplatesOfOneIconCompeteAsOneAndTheEarlierWinsATie) {
   IconMatch match = match_patch(templates, {}, diamond, 1);
   EXPECT_EQ(describe(match), "1 黄钻甲 已确认 黄钻甲");
   EXPECT_EQ(match.confidence, 1.0);
+}
+
+TEST(MatchPatch, AnIconKeepsItsPlaceWhenALaterTemplateRaisesItsBest) {
+  cv::Mat diamond = shipped_template("yellow_diamond_01.png");
+  // 甲 is stored first with a poor template, then 乙 and 甲 both reach 1.0: the tie goes to 甲.
+  std::vector<Template> templates{make_template("a", "甲", shipped_template("flame_01.png")),
+                                  make_template("b", "乙", diamond), make_template("a", "甲", diamond)};
+  EXPECT_EQ(describe(match_patch(templates, {}, diamond, 1)), "1 未知图标 待复核 甲");
 }
 
 TEST(MatchPatch, ThresholdEqualitiesCount) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <opencv2/imgproc.hpp>
 
 #include "recognition_fixtures.hpp"
@@ -166,6 +167,54 @@ TEST(RecognitionService, OnlyPendingBadgesNeedReviewWithoutError) {
   EXPECT_NE(testing::read_bytes(dir / "pending" / "7_01_黄钻.png"), "old");
 }
 
+// The PNG with an "eXIf" chunk after its header whose orientation tag is `orientation` (3: turned half a
+// turn, 6: a quarter turn clockwise).
+std::string with_orientation_tag(const std::string& png, int orientation) {
+  const std::string tiff =
+      std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) + std::string(6, '\0');
+  const std::string body = "eXIf" + tiff;
+  std::uint32_t crc = 0xffffffffu;
+  for (char byte : body) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+  }
+  crc = ~crc;
+  auto big_endian = [](std::uint32_t value) {
+    return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  };
+  const size_t after_header = 8 + 25;
+  return png.substr(0, after_header) + big_endian(static_cast<std::uint32_t>(tiff.size())) + body + big_endian(crc) +
+         png.substr(after_header);
+}
+
+TEST(RecognitionService, ScreenshotsAreExaminedAsStoredWhateverTheirOrientationTag) {
+  cv::Mat smoke_card = white_card();
+  paste(smoke_card, shipped_template("yellow_diamond_01.png"), 413, 123);
+  struct Case {
+    cv::Mat card;
+    int orientation;
+    const char* outcome;
+  };
+  for (const Case& c : {Case{white_card(534, 734), 6, "未识别 | 不支持的资料卡尺寸：534x734 |  | 0/0 |  | "},
+                        Case{smoke_card, 3, "已完成 |  | 黄钻; | 1/0 | 黄钻 | 黄钻@100%"}}) {
+    TempDir dir;
+    write_bytes(dir / "card.png", with_orientation_tag(testing::png_bytes(c.card), c.orientation));
+    RecognitionResult result = RecognitionService::from_default().recognise(dir / "card.png", "1", dir / "pending");
+    EXPECT_EQ(summary(result), c.outcome) << c.orientation;
+  }
+}
+
+TEST(RecognitionService, CropNumbersHaveAtLeastTwoDigits) {
+  TempDir dir;
+  RecognitionService service = tied_library(dir / "library");
+  write_png(dir / "card.png", card_with(std::vector<std::string>(10, "yellow_diamond_01.png")));
+  RecognitionResult result = service.recognise(dir / "card.png", "7", dir / "pending");
+  EXPECT_EQ(result.pending_count(), 10);
+  std::vector<std::string> names = files_in(dir / "pending");
+  EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
+            (std::vector<std::string>{"7_09_黄钻.png", "7_10_黄钻.png"}));
+}
+
 TEST(RecognitionService, CardWithoutBadgeRowCreatesNothing) {
   TempDir dir;
   write_png(dir / "card.png", white_card());
@@ -253,6 +302,10 @@ TEST(RecognitionResult, DerivedValuesFollowTheMatches) {
            Case{{{1, "未知图标", 0.0, "未知", "丙"}, {2, "未知图标", 0.745, "待复核", "丁"}},
                 "[另有2个图标待确认]",
                 "丙@0%, 丁@74%"},
+           // Whole numbers of any size, and no sign on a zero.
+           Case{{{1, "甲", 1e17, "已确认", "甲"}, {2, "未知图标", -0.004, "未知", "乙"}},
+                "甲, [另有1个图标待确认]",
+                "甲@10000000000000000000%, 乙@0%"},
        }) {
     RecognitionResult result{.matches = c.matches, .status = "x"};
     EXPECT_EQ(result.icon_details(), c.details);
@@ -277,6 +330,7 @@ TEST(SafeFilename, CleansDisplayNamesForFileNames) {
            Case{"x\u3000\t\n\u00a0y", "x_y"},
            Case{"x\x1c\x1dy\x1f", "x_y"},
            Case{"_.a b._", "a_b"},
+           Case{"a_/b", "a__b"},
            Case{repeat("钻", 45), repeat("钻", 40)},
        }) {
     EXPECT_EQ(_safe_filename(c.value), c.expected) << c.value;

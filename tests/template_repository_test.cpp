@@ -183,6 +183,8 @@ TEST(TemplateRepository, FailuresGiveTheirKindAndMessageInOrder) {
                 "TypeError: an icon entry must be a JSON object, not 'int'"},
            Case{R"({"schema_version": 1, "icons": [{"id": "a", "name": "甲", "templates": true}]})",
                 "TypeError: 'bool' object is not iterable"},
+           // The thresholds are converted only after a template has loaded.
+           Case{R"({"schema_version": 1, "auto_threshold": null})", "RecognitionError: 图标模板库为空或全部损坏"},
            Case{R"({"schema_version": 1, "auto_threshold": null, "icons": [)" + icon + "]}",
                 "TypeError: float() argument must be a string or a real number, not 'NoneType'"},
            Case{R"({"schema_version": 1, "review_threshold": [], "icons": [)" + icon + "]}",
@@ -212,6 +214,11 @@ TEST(TemplateRepository, UnreadableManifestIsARecognitionErrorWithItsCause) {
   const std::string prefix = "RecognitionError: 无法读取图标模板清单：[json.exception.parse_error.101] parse error";
   EXPECT_EQ(outcome.substr(0, prefix.size()), prefix);
   EXPECT_NE(outcome.find(" <- ValueError: [json.exception.parse_error.101]"), std::string::npos);
+
+  // A number beyond the range of a double is a complaint of the reader like any other.
+  const std::string overflow = "[json.exception.out_of_range.406] number overflow parsing '1e400'";
+  EXPECT_EQ(load_manifest(dir, R"({"schema_version": 1, "x": 1e400})"),
+            "RecognitionError: 无法读取图标模板清单：" + overflow + " <- ValueError: " + overflow);
 
   fs::remove(dir / "manifest.json");
   fs::create_directories(dir / "manifest.json");

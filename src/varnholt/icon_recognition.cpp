@@ -61,8 +61,11 @@ std::string join(const std::vector<std::string>& entries) {
 std::string percent_text(double confidence) {
   double scaled = confidence * 100.0;
   if (!std::isfinite(scaled)) throw ValueError("cannot round a confidence that is not a finite number");
-  // The default rounding mode sends an exact half to the even neighbour.
-  return std::to_string(static_cast<long long>(std::nearbyint(scaled))) + "%";
+  // The default rounding mode sends an exact half to the even neighbour. Printed from the double, so that a
+  // whole number of any size keeps its digits; adding 0.0 drops the sign of a negative zero.
+  char digits[400];
+  std::snprintf(digits, sizeof digits, "%.0f", std::nearbyint(scaled) + 0.0);
+  return std::string(digits) + "%";
 }
 
 // The card image as 8-bit BGR, the order of the templates. Every way a file can fail to be an image becomes
@@ -78,7 +81,8 @@ cv::Mat read_screenshot(const fs::path& screenshot) {
     cv::Mat image;
     if (!bytes.empty()) {
       cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-      image = cv::imdecode(buffer, cv::IMREAD_COLOR);
+      // The card is examined as stored: an orientation tag must not turn it.
+      image = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
     }
     if (image.empty()) throw ValueError("cannot identify image file '" + path_to_utf8(screenshot) + "'");
     return image;

@@ -220,7 +220,7 @@ Json parse_manifest(const fs::path& path) {
   }
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a syntax error, or a number beyond the range of a double
     fail_with_cause(MANIFEST_UNREADABLE + error.what(), ValueError(error.what()));
   }
 }
