@@ -40,6 +40,7 @@ TEST(QQPattern, MatchesFiveToTwelveDecimalDigitsOfAnyScriptAsTheWholeText) {
            Case{"1234", false},
            Case{"1234567890123", false},
            Case{"012345", true},
+           Case{"１２３４", false},   // 4 full-width digits, 12 bytes
            Case{"１２３４５", true},  // full-width digits
            Case{"１２３４５６７８９０１２", true},
            Case{"１２３４５６７８９０１２３", false},  // 13 digits, 39 bytes
