@@ -328,6 +328,35 @@ TEST_F(WorkbookExport, CutsATextPastExcelsCellLimit) {
   EXPECT_EQ(cell.size(), 32767u * 3);
 }
 
+TEST_F(WorkbookExport, KeepsATextThatLooksLikeAnExcelEscape) {
+  // Excel reads "_xHHHH_" as one escaped character, so a literal one is stored with its underscore escaped
+  // ("_x005F_"). The escape counts towards the cell limit: the last six characters of the long text give way.
+  std::string long_text = "_x0041_";
+  for (int i = 0; i < 32760; ++i) long_text += "字";
+  std::string kept = "_x005F_x0041_";
+  for (int i = 0; i < 32754; ++i) kept += "字";
+  ResultMap results;
+  results["60001"] = stored({.index = 1,
+                             .qq = "60001",
+                             .status = "个人资料已截图",
+                             .remark = "a_x0041_b_X0041_c_x004_d_x12G4_e\x01",
+                             .error = long_text,
+                             .checked_at = "_x0041__x0042_",
+                             .icon_details = "_x0041_x0042_"});
+
+  write_workbook(xlsx_path(), {"60001"}, results);
+
+  const json strings = read(xlsx_path())["shared_strings"];
+  auto stored_as = [&](const std::string& text) {
+    return std::find(strings.begin(), strings.end(), text) != strings.end();
+  };
+  // Control characters are the writer's own business: it stores them as "_x0001_" itself.
+  EXPECT_TRUE(stored_as("a_x005F_x0041_b_X0041_c_x004_d_x12G4_e_x0001_"));
+  EXPECT_TRUE(stored_as("_x005F_x0041__x005F_x0042_"));
+  EXPECT_TRUE(stored_as("_x005F_x0041_x005F_x0042_"));  // the second starts at the first one's last underscore
+  EXPECT_TRUE(stored_as(kept)) << "the long text is not stored as its escaped first 32767 characters";
+}
+
 TEST_F(WorkbookExport, BatchStoreExportsItsStoredResultWithItsScreenshot) {
   BatchStore store({"12345", "23456"}, std::nullopt, dir_ / path_from_utf8("批次"));
   write_png(store.screenshot_path("23456"), 300, 200);
