@@ -185,7 +185,9 @@ TEST_F(LoadNumbers, RefusesOtherExtensions) {
 }
 
 TEST_F(LoadNumbers, ReportsAMissingFileBeforeItsExtension) {
-  for (const char* name : {"缺少.txt", "missing.xlsx"}) {
+  // A link that leads only to itself names neither a file nor a folder.
+  std::filesystem::create_symlink("loop.txt", dir_ / "loop.txt");
+  for (const char* name : {"缺少.txt", "missing.xlsx", "loop.txt"}) {
     std::filesystem::path path = dir_ / path_from_utf8(name);
     EXPECT_EQ(load(path), "FileNotFoundError: 找不到号码文件：" + path_to_utf8(path));
   }
