@@ -40,6 +40,7 @@ TEST(QQPattern, MatchesFiveToTwelveDecimalDigitsOfAnyScriptAsTheWholeText) {
            Case{"1234", false},
            Case{"1234567890123", false},
            Case{"012345", true},
+           Case{"１２３４", false},   // 4 full-width digits, 12 bytes
            Case{"１２３４５", true},  // full-width digits
            Case{"１２３４５６７８９０１２", true},
            Case{"１２３４５６７８９０１２３", false},  // 13 digits, 39 bytes
@@ -184,7 +185,9 @@ TEST_F(LoadNumbers, RefusesOtherExtensions) {
 }
 
 TEST_F(LoadNumbers, ReportsAMissingFileBeforeItsExtension) {
-  for (const char* name : {"缺少.txt", "missing.xlsx"}) {
+  // A link that leads only to itself names neither a file nor a folder.
+  std::filesystem::create_symlink("loop.txt", dir_ / "loop.txt");
+  for (const char* name : {"缺少.txt", "missing.xlsx", "loop.txt"}) {
     std::filesystem::path path = dir_ / path_from_utf8(name);
     EXPECT_EQ(load(path), "FileNotFoundError: 找不到号码文件：" + path_to_utf8(path));
   }

@@ -6,6 +6,8 @@ Exit status 3 when openpyxl (Debian's python3-openpyxl) or Pillow cannot be impo
 
 import json
 import sys
+import xml.etree.ElementTree as ElementTree
+import zipfile
 
 try:
     import openpyxl
@@ -65,6 +67,16 @@ def image_facts(image):
     }
 
 
+def shared_strings(path):
+    """The texts as stored in the file, before Excel decodes its "_xHHHH_" escapes."""
+    namespace = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    with zipfile.ZipFile(path) as archive:
+        if "xl/sharedStrings.xml" not in archive.namelist():
+            return []
+        root = ElementTree.fromstring(archive.read("xl/sharedStrings.xml"))
+    return ["".join(t.text or "" for t in si.iter(namespace + "t")) for si in root.iter(namespace + "si")]
+
+
 def main(path):
     workbook = openpyxl.load_workbook(path)
     sheet = workbook.worksheets[0]
@@ -97,6 +109,7 @@ def main(path):
             for row in sheet.iter_rows(min_row=1, max_row=sheet.max_row, max_col=11)
         ],
         "images": [image_facts(image) for image in sheet._images],
+        "shared_strings": shared_strings(path),
     }
     json.dump(facts, sys.stdout, ensure_ascii=False)
 

@@ -199,6 +199,13 @@ TEST_F(BatchStoreTest, LogAppendsOneEntryPerCallWithCrLfLineBreaks) {
             "2024-05-01T20:34:59+08:00 \r\n");
 }
 
+TEST_F(BatchStoreTest, ALogThatCannotBeOpenedIsAnOsError) {
+  auto batch = store({"11111"});
+  fs::create_directory(batch->log_path);
+  EXPECT_EQ(error_of([&] { batch->append_log("x"); }),
+            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->log_path) + "'");
+}
+
 TEST_F(BatchStoreTest, AGivenBatchFolderIsUsedUnchangedAndItsOtherFilesStay) {
   fs::path given = dir_ / "旧批次";
   write_bytes(given / "run.log", "old entry\r\n");

@@ -12,6 +12,7 @@
 #include "varnholt/errors.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/result_store.hpp"
 
 namespace varnholt {
 namespace {
@@ -325,6 +326,64 @@ TEST_F(WorkbookExport, CutsATextPastExcelsCellLimit) {
 
   const std::string cell = read(xlsx_path())["rows"][1][8]["value"];
   EXPECT_EQ(cell.size(), 32767u * 3);
+}
+
+TEST_F(WorkbookExport, KeepsATextThatLooksLikeAnExcelEscape) {
+  // Excel reads "_xHHHH_" as one escaped character, so a literal one is stored with its underscore escaped
+  // ("_x005F_"). The escape counts towards the cell limit: the last six characters of the long text give way.
+  std::string long_text = "_x0041_";
+  for (int i = 0; i < 32760; ++i) long_text += "字";
+  std::string kept = "_x005F_x0041_";
+  for (int i = 0; i < 32754; ++i) kept += "字";
+  ResultMap results;
+  results["60001"] = stored({.index = 1,
+                             .qq = "60001",
+                             .status = "个人资料已截图",
+                             .remark = "a_x0041_b_X0041_c_x004_d_x12G4_e\x01",
+                             .error = long_text,
+                             .checked_at = "_x0041__x0042_",
+                             .icon_details = "_x0041_x0042_"});
+
+  write_workbook(xlsx_path(), {"60001"}, results);
+
+  const json strings = read(xlsx_path())["shared_strings"];
+  auto stored_as = [&](const std::string& text) {
+    return std::find(strings.begin(), strings.end(), text) != strings.end();
+  };
+  // Control characters are the writer's own business: it stores them as "_x0001_" itself.
+  EXPECT_TRUE(stored_as("a_x005F_x0041_b_X0041_c_x004_d_x12G4_e_x0001_"));
+  EXPECT_TRUE(stored_as("_x005F_x0041__x005F_x0042_"));
+  EXPECT_TRUE(stored_as("_x005F_x0041_x005F_x0042_"));  // the second starts at the first one's last underscore
+  EXPECT_TRUE(stored_as(kept)) << "the long text is not stored as its escaped first 32767 characters";
+}
+
+TEST_F(WorkbookExport, BatchStoreExportsItsStoredResultWithItsScreenshot) {
+  BatchStore store({"12345", "23456"}, std::nullopt, dir_ / path_from_utf8("批次"));
+  write_png(store.screenshot_path("23456"), 300, 200);
+  store.upsert(stored({.index = 2,
+                       .qq = "23456",
+                       .status = "个人资料已截图",
+                       .screenshot_file = "23456.png",
+                       .screenshot_path = path_to_utf8(store.screenshot_path("23456")),
+                       .checked_at = "2026-12-20T19:05:00+08:00",
+                       .recognition_status = "已完成"}));
+  store.finish();
+
+  EXPECT_EQ(store.export_xlsx(), dir_ / path_from_utf8("批次") / path_from_utf8("Varnholt清单_含图片.xlsx"));
+
+  EXPECT_FALSE(fs::exists(dir_ / path_from_utf8("批次") / path_from_utf8("Varnholt清单_含图片.tmp.xlsx")));
+  const json facts = read(store.xlsx_path);
+  EXPECT_EQ(facts["max_row"], 2);
+  EXPECT_EQ(facts["auto_filter"], "A1:K2");
+  EXPECT_EQ(facts["rows"][1][0]["value"], 2);
+  EXPECT_EQ(facts["rows"][1][1]["value"], "23456");
+  EXPECT_EQ(facts["rows"][1][2]["value"], "个人资料已截图");
+  EXPECT_EQ(facts["rows"][1][6]["value"], "已完成");
+  EXPECT_EQ(facts["rows"][1][10]["value"], "2026-12-20T19:05:00+08:00");
+  EXPECT_EQ(facts["row_heights"]["2"], 159.0);
+  ASSERT_EQ(facts["images"].size(), 1u);
+  EXPECT_EQ(describe_anchor(facts["images"][0]), "7+857250 1+47625 -> 7+3714750 1+1952625");
+  EXPECT_EQ(facts["images"][0]["description"], "QQ 23456 资料截图");
 }
 
 // The faults below must leave the last good workbook as it was.

@@ -223,8 +223,10 @@ ImportSummary normalise_numbers(const std::vector<std::string>& values) {
 }
 
 ImportSummary load_numbers(const fs::path& path) {
+  // A link that loops leads to no file or folder either; other failures to look are read errors.
   std::error_code code;
-  if (!fs::exists(path, code) && (!code || code == std::errc::no_such_file_or_directory)) {
+  if (!fs::exists(path, code) &&
+      (!code || code == std::errc::no_such_file_or_directory || code == std::errc::too_many_symbolic_link_levels)) {
     throw FileNotFoundError("找不到号码文件：" + path_to_utf8(path));
   }
   std::string extension = to_lower(extension_of(path));

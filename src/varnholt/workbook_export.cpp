@@ -120,16 +120,32 @@ std::string joined_errors(const CaptureResult& result) {
   return joined;
 }
 
-// Texts past Excel's limit are cut at the limit, as a spreadsheet writer does, so one overlong remark
-// cannot cost the batch its workbook.
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "_xHHHH_" at `i`: Excel reads it as an escaped character.
+bool is_escape_at(const std::string& text, std::size_t i) {
+  return i + 7 <= text.size() && text[i] == '_' && text[i + 1] == 'x' && is_hex_digit(text[i + 2]) &&
+         is_hex_digit(text[i + 3]) && is_hex_digit(text[i + 4]) && is_hex_digit(text[i + 5]) && text[i + 6] == '_';
+}
+
+// The text as the cell stores it. The writer escapes control characters but not a literal "_xHHHH_", which
+// Excel would show as another character: its underscore is stored as "_x005F_". Texts past Excel's limit
+// (escapes included, since the writer counts them) are cut at the limit, as a spreadsheet writer does, so
+// one overlong remark cannot cost the batch its workbook.
 std::string cell_text(const std::string& text) {
+  std::string stored;
   std::size_t characters = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && ++characters > MAX_CELL_CHARACTERS) {
-      return text.substr(0, i);
+    const bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (lead) {
+      const bool escape = is_escape_at(text, i);
+      characters += escape ? 7 : 1;
+      if (characters > MAX_CELL_CHARACTERS) break;
+      if (escape) stored += "_x005F";
     }
+    stored.push_back(text[i]);
   }
-  return text;
+  return stored;
 }
 
 class Sheet {
