@@ -48,6 +48,21 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes, c
   move_replace(tmp, target);
 }
 
+void append_file(const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  if (!out) throw_os_error(open_error(), path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw_os_error(open_error(), path);
+}
+
+void create_folders(const std::filesystem::path& folder) {
+  std::error_code code;
+  std::filesystem::create_directories(folder, code);
+  if (code) throw_os_error(code, folder);
+}
+
 std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);

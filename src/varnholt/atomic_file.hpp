@@ -25,6 +25,12 @@ inline void replace_file(const std::filesystem::path& target, std::string_view b
   replace_file(target, bytes, tmp_sibling(target));
 }
 
+// Appends `bytes` to `path`, creating the file when missing; throws OSError.
+void append_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates `folder` with every missing parent; an existing folder is fine. Throws OSError.
+void create_folders(const std::filesystem::path& folder);
+
 // Reads the whole file; throws OSError. Refuses files larger than `max_bytes` with an OSError.
 std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes);
 

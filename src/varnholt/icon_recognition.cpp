@@ -185,9 +185,7 @@ RecognitionResult RecognitionService::recognise(const fs::path& screenshot, cons
                     : resize_bilinear(card, CANONICAL_WIDTH, CANONICAL_HEIGHT);
   std::vector<int> centers = detect_icon_centers(bgr);
   if (centers.empty()) return {.status = CARD_NEEDS_REVIEW, .error = "没有稳定检测到图标区域"};
-  std::error_code code;
-  fs::create_directories(pending_dir, code);
-  if (code) throw_os_error(code, pending_dir);
+  create_folders(pending_dir);
 
   std::vector<IconMatch> matches;
   int order = 0;

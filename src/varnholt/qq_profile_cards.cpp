@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "varnholt/atomic_file.hpp"
 #include "varnholt/qq_automation.hpp"
 #include "varnholt/qq_automation_texts.hpp"
 #include "varnholt/rgb_image_file.hpp"
@@ -101,11 +102,7 @@ void QQAutomation::_close_window(const ElementPtr& window) {
 }
 
 void QQAutomation::_capture_window(const ElementPtr& window, const std::filesystem::path& path) {
-  if (path.has_parent_path()) {
-    std::error_code code;
-    std::filesystem::create_directories(path.parent_path(), code);
-    if (code) throw_os_error(code, path.parent_path());
-  }
+  if (path.has_parent_path()) create_folders(path.parent_path());
   try {
     window->set_focus();
     _clock.sleep(0.5);

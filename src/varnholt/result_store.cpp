@@ -1,7 +1,5 @@
 #include "varnholt/result_store.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "varnholt/atomic_file.hpp"
@@ -19,12 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view FAILED_STATUS = "查询失败";
-
-void create_folders(const fs::path& folder) {
-  std::error_code code;
-  fs::create_directories(folder, code);
-  if (code) throw_os_error(code, folder);
-}
 
 // Claims the time-named folder by creating it: mkdir fails for a name already taken, also when another
 // store in this or another process took it a moment ago, so a clash moves on to the next suffix instead of
@@ -62,20 +54,6 @@ std::string with_crlf(std::string_view text) {
     }
   }
   return out;
-}
-
-std::error_code stream_error() {
-  std::error_code code(errno, std::generic_category());
-  return code ? code : std::make_error_code(std::errc::io_error);
-}
-
-void append_to_file(const fs::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) throw_os_error(stream_error(), path);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw_os_error(stream_error(), path);
 }
 
 void append_record(std::string& out, const CaptureResult& result) {
@@ -139,13 +117,15 @@ void BatchStore::upsert(std::shared_ptr<const CaptureResult> result) {
 }
 
 void BatchStore::append_log(const std::string& message) {
-  append_to_file(log_path, iso_timestamp(_clock.wall_now()) + " " + with_crlf(message) + "\r\n");
+  append_file(log_path, iso_timestamp(_clock.wall_now()) + " " + with_crlf(message) + "\r\n");
 }
 
 void BatchStore::finish(const std::string& state) {
   _write_csv();
   _write_meta(state);
 }
+
+fs::path BatchStore::export_xlsx() const { return write_workbook(xlsx_path, numbers, _results); }
 
 std::vector<std::string> BatchStore::failed_numbers() const {
   std::vector<std::string> failed;

@@ -70,9 +70,8 @@ class BatchStore {
   // record as it was.
   void finish(const std::string& state = "completed");
 
-  // Writes the workbook of the stored results over xlsx_path and returns that path. Defined here so that a
-  // program that never exports does not need the workbook writer linked in.
-  std::filesystem::path export_xlsx() const { return write_workbook(xlsx_path, numbers, _results); }
+  // Writes the workbook of the stored results over xlsx_path (write_workbook) and returns that path.
+  std::filesystem::path export_xlsx() const;
 
   // The entries of `numbers`, in order (repeats included), whose stored result has the status "查询失败".
   std::vector<std::string> failed_numbers() const;

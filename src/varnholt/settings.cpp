@@ -69,9 +69,7 @@ SettingsMap load_settings() {
 
 void save_settings(const SettingsMap& value) {
   fs::path target = settings_path();
-  std::error_code code;
-  fs::create_directories(target.parent_path(), code);
-  if (code) throw_os_error(code, target.parent_path());
+  create_folders(target.parent_path());
   std::string text = write_json(value);
   replace_file(target, text, tmp_sibling(target));
 }
