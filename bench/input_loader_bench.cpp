@@ -2,10 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 
+#include "test_support.hpp"
 #include "varnholt/input_loader.hpp"
 
 namespace {
@@ -15,17 +15,13 @@ namespace fs = std::filesystem;
 // A list file that lives as long as the benchmark program.
 class ListFile {
  public:
-  ListFile(const std::string& name, const std::string& bytes)
-      : path_(fs::temp_directory_path() / ("varnholt-bench-" + std::to_string(std::random_device{}()) + "-" + name)) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  ~ListFile() {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
+  ListFile(const std::string& name, const std::string& bytes) : path_(folder_ / name) {
+    varnholt::testing::write_bytes(path_, bytes);
   }
   const fs::path& path() const { return path_; }
 
  private:
+  varnholt::testing::TempDir folder_;
   fs::path path_;
 };
 

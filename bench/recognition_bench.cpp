@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "test_support.hpp"
 #include "varnholt/atomic_file.hpp"
 #include "varnholt/icon_recognition.hpp"
 
@@ -36,25 +37,8 @@ cv::Mat twelve_badge_card() {
   return card;
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device seed;
-    path_ = fs::temp_directory_path() / ("varnholt-bench-" + std::to_string(seed()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 void BM_RecogniseCard(benchmark::State& state) {
-  ScratchFolder scratch;
+  varnholt::testing::TempDir scratch;
   std::vector<unsigned char> png;
   cv::imencode(".png", twelve_badge_card(), png);
   write_file(scratch.path() / "card.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));

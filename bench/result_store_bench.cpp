@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "test_support.hpp"
 #include "varnholt/atomic_file.hpp"
 #include "varnholt/result_store.hpp"
 
@@ -14,21 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int BATCH_SIZE = 10'000;
-
-class TempRoot {
- public:
-  TempRoot() : path_(fs::temp_directory_path() / ("varnholt-bench-" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~TempRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<std::string> batch_numbers() {
   std::vector<std::string> numbers;
@@ -72,7 +58,7 @@ void fill(varnholt::BatchStore& store, const std::vector<std::string>& numbers) 
 // One upsert, that is one full rewrite of the list, in a store that holds a result for every number. The
 // store is filled once (about a minute) and kept for every run the benchmark library makes.
 void BM_UpsertAtTenThousandResults(benchmark::State& state) {
-  static TempRoot root;
+  static varnholt::testing::TempDir root;
   static const std::vector<std::string> numbers = batch_numbers();
   static const std::unique_ptr<varnholt::BatchStore> filled = [] {
     auto made = std::make_unique<varnholt::BatchStore>(numbers, root.path());
