@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "varnholt/errors.hpp"
 
@@ -63,10 +62,15 @@ void create_folders(const std::filesystem::path& folder) {
   if (code) throw_os_error(code, folder);
 }
 
-std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+std::ifstream open_input_file(const std::filesystem::path& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw_os_error(open_error(), path);
+  return in;
+}
+
+std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+  std::ifstream in = open_input_file(path);
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) throw_os_error(std::make_error_code(std::errc::is_a_directory), path);
   in.seekg(0, std::ios::end);
