@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "test_support.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/workbook_export.hpp"
 
@@ -56,12 +57,12 @@ struct Batch {
 };
 
 const Batch& batch_of(int rows) {
+  static varnholt::testing::TempDir root;
   static std::map<int, Batch> batches;
   auto found = batches.find(rows);
   if (found != batches.end()) return found->second;
   Batch& batch = batches[rows];
-  batch.dir =
-      fs::temp_directory_path() / ("varnholt-workbook-bench-" + std::to_string(getpid())) / std::to_string(rows);
+  batch.dir = root / std::to_string(rows);
   fs::create_directories(batch.dir / "screenshots");
   // The images are drawn in a child process, so the heap that drawing and encoding leave behind does not
   // count against the export's memory.
@@ -157,13 +158,5 @@ void BM_ZipSameImages(benchmark::State& state) {
   state.counters["zip_MB"] = static_cast<double>(fs::file_size(archive)) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ZipSameImages)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Removes the generated screenshots when the program ends.
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ignored;
-    fs::remove_all(fs::temp_directory_path() / ("varnholt-workbook-bench-" + std::to_string(getpid())), ignored);
-  }
-} cleanup;
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <functional>
 
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
@@ -16,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::failure_of;
 using testing::read_bytes;
 using testing::ScopedEnv;
 using testing::TempDir;
@@ -65,15 +65,6 @@ std::string meta(const fs::path& batch_dir, const std::string& state, int number
          ",\r\n  \"result_count\": " + std::to_string(result_count) + ",\r\n  \"batch_dir\": \"" +
          path_to_utf8(batch_dir) + "\",\r\n  \"xlsx\": \"" + path_to_utf8(batch_dir) +
          "/Varnholt清单_含图片.xlsx\",\r\n  \"updated_at\": \"" + updated_at + "\"\r\n}";
-}
-
-std::string error_of(const std::function<void()>& action) {
-  try {
-    action();
-    return "no error";
-  } catch (...) {
-    return error_text(std::current_exception());
-  }
 }
 
 class BatchStoreTest : public ::testing::Test {
@@ -144,7 +135,7 @@ TEST_F(BatchStoreTest, StoredRecordsAreSharedNotCopied) {
   ResultMap results = batch->results();
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results.at("12345").get(), stored.get());
-  EXPECT_EQ(error_of([&] { batch->upsert(nullptr); }), "TypeError: BatchStore.upsert needs a result, not none");
+  EXPECT_EQ(failure_of([&] { batch->upsert(nullptr); }), "TypeError: BatchStore.upsert needs a result, not none");
 }
 
 TEST_F(BatchStoreTest, FailedNumbersFollowTheListAndCountRepeats) {
@@ -202,7 +193,7 @@ TEST_F(BatchStoreTest, LogAppendsOneEntryPerCallWithCrLfLineBreaks) {
 TEST_F(BatchStoreTest, ALogThatCannotBeOpenedIsAnOsError) {
   auto batch = store({"11111"});
   fs::create_directory(batch->log_path);
-  EXPECT_EQ(error_of([&] { batch->append_log("x"); }),
+  EXPECT_EQ(failure_of([&] { batch->append_log("x"); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->log_path) + "'");
 }
 
@@ -240,10 +231,10 @@ TEST_F(BatchStoreTest, BatchesBegunInTheSameSecondGetFoldersOfTheirOwn) {
 
 TEST_F(BatchStoreTest, ConstructionFailsWithTheFileSystemError) {
   write_bytes(dir_ / "taken", "a file");
-  EXPECT_EQ(error_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "taken", clock_); }),
+  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "taken", clock_); }),
             "NotADirectoryError: [Errno 20] Not a directory: '" + path_to_utf8(dir_ / "taken") + "'");
   write_bytes(dir_ / "batch" / "screenshots", "a file");
-  EXPECT_EQ(error_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "batch", clock_); }),
+  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "batch", clock_); }),
             "NotADirectoryError: [Errno 20] Not a directory: '" + path_to_utf8(dir_ / "batch" / "screenshots") + "'");
 }
 
@@ -253,7 +244,7 @@ TEST_F(BatchStoreTest, AListThatCannotBeReplacedKeepsItsContentAndTheResultStays
   // Nothing can be renamed over a folder: the list's place is held the way a program holding it open would.
   fs::remove(batch->csv_path);
   write_bytes(batch->csv_path / "held", "held");
-  EXPECT_EQ(error_of([&] { batch->upsert(result(2, "22222", "查询失败")); }),
+  EXPECT_EQ(failure_of([&] { batch->upsert(result(2, "22222", "查询失败")); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->csv_path) + "'");
   EXPECT_EQ(read_bytes(batch->csv_path / "held"), "held");
   EXPECT_EQ(read_bytes(csv_tmp(*batch)), BOM + HEADER +
@@ -263,7 +254,7 @@ TEST_F(BatchStoreTest, AListThatCannotBeReplacedKeepsItsContentAndTheResultStays
   EXPECT_EQ(batch->results().size(), 2u);
 
   // finish stops at the list and leaves the status record as it was.
-  EXPECT_EQ(error_of([&] { batch->finish(); }),
+  EXPECT_EQ(failure_of([&] { batch->finish(); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->csv_path) + "'");
   EXPECT_EQ(read_bytes(batch->meta_path), meta(batch->batch_dir, "running", 2, 0, "2024-05-01T20:34:56+08:00"));
 
@@ -279,7 +270,7 @@ TEST_F(BatchStoreTest, AListThatCannotBeReplacedKeepsItsContentAndTheResultStays
 TEST_F(BatchStoreTest, AFailedTemporaryWriteLeavesTheListAsItWas) {
   auto batch = store({"11111"});
   fs::create_directory(csv_tmp(*batch));
-  EXPECT_EQ(error_of([&] { batch->upsert(result(1, "11111", "查询失败")); }),
+  EXPECT_EQ(failure_of([&] { batch->upsert(result(1, "11111", "查询失败")); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(csv_tmp(*batch)) + "'");
   EXPECT_EQ(csv(*batch), BOM + HEADER);
   fs::remove(csv_tmp(*batch));
@@ -291,7 +282,7 @@ TEST_F(BatchStoreTest, AStatusRecordThatCannotBeReplacedKeepsItsContent) {
   auto batch = store({"11111"});
   fs::remove(batch->meta_path);
   write_bytes(batch->meta_path / "held", "held");
-  EXPECT_EQ(error_of([&] { batch->finish("stopped"); }),
+  EXPECT_EQ(failure_of([&] { batch->finish("stopped"); }),
             "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->meta_path) + "'");
   EXPECT_EQ(read_bytes(meta_tmp(*batch)), meta(batch->batch_dir, "stopped", 1, 0, "2024-05-01T20:34:56+08:00"));
   fs::remove_all(batch->meta_path);

@@ -3,20 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 #include "test_support.hpp"
 
 namespace varnholt {
 namespace {
 
-// Time-zone rules are read from TZ; set it for the scope and reload.
+// Time-zone rules are read from TZ; set it for the scope and reload. The reload on leaving must follow
+// the variable's restoration, which a member would only get after the destructor's body.
 class ScopedTimeZone {
  public:
-  explicit ScopedTimeZone(const char* zone) : env_("TZ", zone) { tzset(); }
-  ~ScopedTimeZone() { tzset(); }
+  explicit ScopedTimeZone(const char* zone) : env_(std::in_place, "TZ", zone) { tzset(); }
+  ~ScopedTimeZone() {
+    env_.reset();
+    tzset();
+  }
 
  private:
-  testing::ScopedEnv env_;
+  std::optional<testing::ScopedEnv> env_;
 };
 
 std::chrono::system_clock::time_point at_unix(std::int64_t seconds, int millis = 0) {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 
 #include "varnholt/errors.hpp"
 
@@ -18,6 +17,18 @@ std::error_code open_error() {
   return code ? code : std::make_error_code(std::errc::io_error);
 }
 
+// Opens `path` in `mode` (truncating or appending), writes `bytes` and closes it, throwing the first failure.
+void write_in_mode(const std::filesystem::path& path, std::string_view bytes, std::ios::openmode mode) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | mode);
+  if (!out) throw_os_error(open_error(), path);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) throw_os_error(open_error(), path);
+  out.close();
+  if (!out) throw_os_error(open_error(), path);
+}
+
 }  // namespace
 
 std::filesystem::path tmp_sibling(const std::filesystem::path& target) {
@@ -27,14 +38,7 @@ std::filesystem::path tmp_sibling(const std::filesystem::path& target) {
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw_os_error(open_error(), path);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw_os_error(open_error(), path);
-  out.close();
-  if (!out) throw_os_error(open_error(), path);
+  write_in_mode(path, bytes, std::ios::trunc);
 }
 
 void move_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -49,12 +53,7 @@ void replace_file(const std::filesystem::path& target, std::string_view bytes, c
 }
 
 void append_file(const std::filesystem::path& path, std::string_view bytes) {
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  if (!out) throw_os_error(open_error(), path);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw_os_error(open_error(), path);
+  write_in_mode(path, bytes, std::ios::app);
 }
 
 void create_folders(const std::filesystem::path& folder) {
@@ -63,10 +62,15 @@ void create_folders(const std::filesystem::path& folder) {
   if (code) throw_os_error(code, folder);
 }
 
-std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+std::ifstream open_input_file(const std::filesystem::path& path) {
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw_os_error(open_error(), path);
+  return in;
+}
+
+std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+  std::ifstream in = open_input_file(path);
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) throw_os_error(std::make_error_code(std::errc::is_a_directory), path);
   in.seekg(0, std::ios::end);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ void append_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Creates `folder` with every missing parent; an existing folder is fine. Throws OSError.
 void create_folders(const std::filesystem::path& folder);
+
+// Opens `path` for reading bytes; throws the OSError of a failed open.
+std::ifstream open_input_file(const std::filesystem::path& path);
 
 // Reads the whole file; throws OSError. Refuses files larger than `max_bytes` with an OSError.
 std::string read_file(const std::filesystem::path& path, std::uintmax_t max_bytes);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
 
+#include "varnholt/atomic_file.hpp"
 #include "varnholt/paths.hpp"
 
 namespace varnholt {
@@ -147,12 +147,7 @@ std::optional<ImageSize> identify(std::istream& in) {
 ImageSize read_image_size(const std::filesystem::path& path) {
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) throw_os_error(std::make_error_code(std::errc::is_a_directory), path);
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code open_error(errno, std::generic_category());
-    throw_os_error(open_error ? open_error : std::make_error_code(std::errc::io_error), path);
-  }
+  std::ifstream in = open_input_file(path);
   std::optional<ImageSize> size = identify(in);
   if (!size || size->width <= 0 || size->height <= 0) {
     throw UnidentifiedImageError("cannot identify image file '" + path_to_utf8(path) + "'");

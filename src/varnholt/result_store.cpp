@@ -144,7 +144,7 @@ void BatchStore::_write_csv() {
     auto found = _results.find(number);
     if (found != _results.end()) append_record(text, *found->second);
   }
-  replace_file(csv_path, text, tmp_sibling(csv_path));
+  replace_file(csv_path, text);
 }
 
 void BatchStore::_write_meta(const std::string& state) {
@@ -155,7 +155,7 @@ void BatchStore::_write_meta(const std::string& state) {
   meta["batch_dir"] = path_to_utf8(batch_dir);
   meta["xlsx"] = path_to_utf8(xlsx_path);
   meta["updated_at"] = iso_timestamp(_clock.wall_now());
-  replace_file(meta_path, write_json(meta), tmp_sibling(meta_path));
+  replace_file(meta_path, write_json(meta));
 }
 
 }  // namespace varnholt

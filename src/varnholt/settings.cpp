@@ -71,7 +71,7 @@ void save_settings(const SettingsMap& value) {
   fs::path target = settings_path();
   create_folders(target.parent_path());
   std::string text = write_json(value);
-  replace_file(target, text, tmp_sibling(target));
+  replace_file(target, text);
 }
 
 std::vector<fs::path> find_qq_executables(const std::string& saved_path) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -216,14 +215,7 @@ std::filesystem::path temporary_path(const std::filesystem::path& xlsx_path) {
 [[noreturn]] void throw_close_error(lxw_error error, int close_errno, const std::filesystem::path& temporary,
                                     const std::vector<std::filesystem::path>& images) {
   if (error == LXW_ERROR_CREATING_TMPFILE) {
-    for (const auto& image : images) {
-      errno = 0;
-      std::ifstream probe(image, std::ios::binary);
-      if (!probe) {
-        std::error_code code(errno, std::generic_category());
-        throw_os_error(code ? code : std::make_error_code(std::errc::io_error), image);
-      }
-    }
+    for (const auto& image : images) open_input_file(image);
   }
   const bool sets_errno = error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
                           error == LXW_ERROR_ZIP_PARAMETER_ERROR || error == LXW_ERROR_ZIP_BAD_ZIP_FILE ||
