@@ -18,6 +18,7 @@ using namespace std::chrono_literals;
 using testing::failure_of;
 using testing::read_bytes;
 using testing::ScopedEnv;
+using testing::ScopedTimeZone;
 using testing::TempDir;
 using testing::write_bytes;
 
@@ -29,19 +30,6 @@ const std::string HEADER =
 // 2024-05-01 12:34:56 UTC, shown in a zone eight hours ahead.
 const std::chrono::system_clock::time_point START =
     std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + 12h + 34min + 56s;
-
-// Local time is read through the C library, which takes TZ only when told to.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const std::string& zone) : env_(std::in_place, "TZ", zone) { tzset(); }
-  ~ScopedTimeZone() {
-    env_.reset();
-    tzset();
-  }
-
- private:
-  std::optional<ScopedEnv> env_;
-};
 
 std::shared_ptr<const CaptureResult> result(std::int64_t index, const std::string& qq, const std::string& status) {
   return std::make_shared<const CaptureResult>(CaptureResult{.index = index, .qq = qq, .status = status});

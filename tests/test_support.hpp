@@ -37,6 +37,18 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
+// Sets TZ for the scope and makes the C library reload it, on entry and again once TZ is restored.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> env_;
+};
+
 class ScopedCurrentDir {
  public:
   explicit ScopedCurrentDir(const std::filesystem::path& dir);

@@ -10,20 +10,6 @@
 namespace varnholt {
 namespace {
 
-// Time-zone rules are read from TZ; set it for the scope and reload. The reload on leaving must follow
-// the variable's restoration, which a member would only get after the destructor's body.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) : env_(std::in_place, "TZ", zone) { tzset(); }
-  ~ScopedTimeZone() {
-    env_.reset();
-    tzset();
-  }
-
- private:
-  std::optional<testing::ScopedEnv> env_;
-};
-
 std::chrono::system_clock::time_point at_unix(std::int64_t seconds, int millis = 0) {
   return std::chrono::system_clock::time_point(std::chrono::seconds(seconds) + std::chrono::milliseconds(millis));
 }
@@ -38,7 +24,7 @@ TEST(Timestamp, LocalTimeWithOffsetToTheWholeSecond) {
   for (const Case& c : {Case{"UTC0", 1714566896, "2024-05-01T12:34:56+00:00", "20240501_123456"},
                         Case{"CST-8", 1714566896, "2024-05-01T20:34:56+08:00", "20240501_203456"},
                         Case{"NST+3:30", 1704067200, "2023-12-31T20:30:00-03:30", "20231231_203000"}}) {
-    ScopedTimeZone zone(c.zone);
+    testing::ScopedTimeZone zone(c.zone);
     EXPECT_EQ(iso_timestamp(at_unix(c.unix_s, 999)), c.iso) << c.zone;
     EXPECT_EQ(batch_folder_name(at_unix(c.unix_s, 999)), c.folder) << c.zone;
   }

@@ -63,8 +63,9 @@ class RuntimeError : public Error {
   RuntimeError(std::string kind, const std::string& message) : Error(std::move(kind), message) {}
 };
 
-// The OSError for an OS error code about `path`: FileNotFoundError for a missing entry, otherwise an
-// OSError named after the errno class. The message reads "[Errno N] text: 'path'".
+// The OSError for an OS error code about `path`, kind named after the errno class (FileNotFoundError,
+// PermissionError, ...); the message reads "[Errno N] text: 'path'". Returned as OSError: throw through
+// throw_os_error, which throws a missing entry as FileNotFoundError so callers can catch it by type.
 OSError make_os_error(std::error_code code, const std::filesystem::path& path);
 [[noreturn]] void throw_os_error(std::error_code code, const std::filesystem::path& path);
 
