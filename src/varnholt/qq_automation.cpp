@@ -35,11 +35,10 @@ std::vector<QQWindowInfo> QQAutomation::list_main_windows(platform::Desktop& des
       info.pid = window->process_id();
       info.handle = window->handle();
       info.title = window->text();
-      platform::Rect again = window->rectangle();
-      info.left = again.left;
-      info.top = again.top;
-      info.width = again.width();
-      info.height = again.height();
+      info.left = rect.left;
+      info.top = rect.top;
+      info.width = rect.width();
+      info.height = rect.height();
       windows.push_back(std::move(info));
     } catch (const std::bad_alloc&) {
       throw;
