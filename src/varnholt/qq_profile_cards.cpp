@@ -79,10 +79,8 @@ std::vector<QQAutomation::ElementPtr> QQAutomation::_detail_windows() {
     }
   }
   // Read again for the order: a card closed meanwhile reads "unknown" and goes after the person cards.
-  std::vector<std::pair<int, ElementPtr>> keyed;
-  for (const auto& card : cards) keyed.emplace_back(_profile_kind(card) == "person" ? 0 : 1, card);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) cards[i] = keyed[i].second;
+  std::stable_partition(cards.begin(), cards.end(),
+                        [&](const ElementPtr& card) { return _profile_kind(card) == "person"; });
   return cards;
 }
 
