@@ -11,7 +11,8 @@ QQAutomation::ElementPtr QQAutomation::_open_remote_find_panel(const std::string
   std::vector<ElementPtr> rows;
   for (const auto& row : _matching_rows(main_window(), qq)) {
     std::string text = row->text();
-    if (text.find("查找") != std::string::npos || text.find("找") != std::string::npos) rows.push_back(row);
+    // "找" also covers every "查找" entry.
+    if (text.find("找") != std::string::npos) rows.push_back(row);
   }
   if (rows.empty()) return nullptr;
 
