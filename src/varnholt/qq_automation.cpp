@@ -158,9 +158,8 @@ QQAutomation::ElementPtr QQAutomation::_open_row(const ElementPtr& row) {
     // QQ puts the hovered row's buttons anywhere in the window's tree, so they are told by their position.
     for (const auto& element : main_window()->descendants()) {
       if (element->control_kind() != platform::ControlKind::Button) continue;
-      if (element->rectangle().top >= rect.top && element->rectangle().bottom <= rect.bottom) {
-        buttons.push_back(element);
-      }
+      platform::Rect button = element->rectangle();
+      if (button.top >= rect.top && button.bottom <= rect.bottom) buttons.push_back(element);
     }
     if (!buttons.empty()) break;
     _clock.sleep(0.2);
