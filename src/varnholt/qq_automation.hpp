@@ -31,7 +31,6 @@ std::string classify_profile_text(const std::string& text);
 // (the capture worker's), since UI Automation objects belong to the thread that made them.
 // The steps that go on after an error swallow ordinary errors only: running out of memory always leaves.
 class QQAutomation {
-  // Declared first: the constructor reads the process id through the desktop.
   platform::Desktop& _desktop;
   platform::Clock& _clock;
 
