@@ -167,24 +167,17 @@ QQAutomation::ElementPtr QQAutomation::_open_row(const ElementPtr& row) {
   if (buttons.empty()) return nullptr;
   buttons.front()->click();
 
-  double deadline = _clock.monotonic() + 4.5;
-  while (_clock.monotonic() < deadline) {
-    std::vector<ElementPtr> cards = _detail_windows();
-    if (!cards.empty()) {
-      ElementPtr card = cards.front();
-      try {
-        card->set_focus();
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception&) {
-        // A card that refuses the focus can still be read and captured.
-      }
-      _clock.sleep(0.5);
-      return card;
-    }
-    _clock.sleep(0.25);
+  ElementPtr card = _wait_for_card(4.5);
+  if (!card) return nullptr;
+  try {
+    card->set_focus();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // A card that refuses the focus can still be read and captured.
   }
-  return nullptr;
+  _clock.sleep(0.5);
+  return card;
 }
 
 }  // namespace varnholt

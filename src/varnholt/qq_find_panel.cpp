@@ -66,18 +66,12 @@ std::optional<CaptureOutcome> QQAutomation::_process_remote_panel(const ElementP
       } catch (const std::exception&) {
         // Any card that opens counts, so the wait below still runs.
       }
-      double card_deadline = _clock.monotonic() + 4.0;
-      while (_clock.monotonic() < card_deadline) {
-        std::vector<ElementPtr> cards = _detail_windows();
-        if (!cards.empty()) {
-          ElementPtr card = cards.front();
-          std::string kind = _profile_kind(card);
-          _capture_window(card, screenshot_path);
-          _close_window(card);
-          const char* status = kind == "person" ? qq_texts::PERSON_CAPTURED : qq_texts::GROUP_ONLY;
-          return CaptureOutcome{status, "通过 QQ 查找面板查询 " + qq};
-        }
-        _clock.sleep(0.25);
+      if (ElementPtr card = _wait_for_card(4.0)) {
+        std::string kind = _profile_kind(card);
+        _capture_window(card, screenshot_path);
+        _close_window(card);
+        const char* status = kind == "person" ? qq_texts::PERSON_CAPTURED : qq_texts::GROUP_ONLY;
+        return CaptureOutcome{status, "通过 QQ 查找面板查询 " + qq};
       }
     }
     _clock.sleep(0.3);

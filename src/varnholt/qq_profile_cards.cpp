@@ -84,6 +84,16 @@ std::vector<QQAutomation::ElementPtr> QQAutomation::_detail_windows() {
   return cards;
 }
 
+QQAutomation::ElementPtr QQAutomation::_wait_for_card(double timeout_s) {
+  double deadline = _clock.monotonic() + timeout_s;
+  while (_clock.monotonic() < deadline) {
+    std::vector<ElementPtr> cards = _detail_windows();
+    if (!cards.empty()) return cards.front();
+    _clock.sleep(0.25);
+  }
+  return nullptr;
+}
+
 void QQAutomation::_close_detail_windows() {
   for (const auto& card : _detail_windows()) _close_window(card);
   _clock.sleep(0.3);
