@@ -362,6 +362,18 @@ TEST_F(QQLookup, StaleCardsOfTheBoundProcessAreClosedFirst) {
   EXPECT_EQ(sim.log().substr(0, sim.log().find(" focus(main)")), "close(stale) close(stale-group)");
 }
 
+TEST_F(QQLookup, PersonCardsComeBeforeGroupCardsKeepingTheirOrder) {
+  for (auto [name, text] : {std::pair{"group-1", "申请加群"}, std::pair{"person-1", "加为好友"},
+                            std::pair{"group-2", "群介绍"}, std::pair{"person-2", "添加好友"}}) {
+    auto node = sim.add_window(
+        {.name = name, .text = "资料卡", .class_name = "TXGuiFoundation", .rect = {0, 0, 600, 400}, .pid = 4242});
+    sim.add_child(*node, {.name = std::string(name) + ".text", .text = text});
+  }
+  EXPECT_EQ(failed_lookup(), "QQAutomationError: 未找到可打开的个人资料结果");
+  EXPECT_EQ(sim.log().substr(0, sim.log().find(" focus(main)")),
+            "close(person-1) close(person-2) close(group-1) close(group-2)");
+}
+
 TEST_F(QQLookup, RefusedFocusOfANewCardIsSwallowedAndSkipsNothingElse) {
   rows({{.text = "张三 12345", .card = SimCard{}}});
   sim.fail_next(Op::SetFocus, "card-1");

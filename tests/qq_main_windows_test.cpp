@@ -82,6 +82,16 @@ TEST(QQLaunch, RefusesAMissingFileOrAFolder) {
   EXPECT_EQ(processes.log, "");
 }
 
+TEST(QQLaunch, PassesAFailedStartOnUnchanged) {
+  testing::TempDir temp;
+  testing::write_bytes(temp / "QQ.exe", "MZ");
+  platform::sim::SimProcesses processes;
+  processes.fail_next = true;
+  EXPECT_EQ(failure_of([&] { QQAutomation::launch(processes, temp / "QQ.exe"); }),
+            "RuntimeError: 模拟故障：无法创建进程");
+  EXPECT_EQ(processes.log, "");
+}
+
 TEST(DefaultDesktop, SaysThatQQAutomationNeedsWindows) {
   EXPECT_EQ(failure_of([] { QQAutomation::list_main_windows(platform::default_desktop()); }),
             "RuntimeError: QQ 自动化需要 Windows：当前系统没有 Windows 桌面（UI Automation 与 Win32 窗口），"

@@ -57,27 +57,25 @@ std::vector<int> detect_icon_centers(const cv::Mat& image) {
   if (rgb.cols != CANONICAL_WIDTH || rgb.rows != CANONICAL_HEIGHT) {
     rgb = resize_bilinear(rgb, CANONICAL_WIDTH, CANONICAL_HEIGHT);
   }
-  const int width = rgb.cols;
 
-  std::vector<int> scores(static_cast<size_t>(width), 0);
+  // Columns outside the badge area can hold no badge, so only the area's columns are scored.
+  std::vector<int> scores(static_cast<size_t>(ICON_RIGHT - ICON_LEFT), 0);
   for (int y = SCAN_FIRST_ROW; y <= SCAN_LAST_ROW; ++y) {
     const cv::Vec3b* row = rgb.ptr<cv::Vec3b>(y);
-    for (int x = 0; x < width; ++x) {
-      if (is_marked(row[x][0], row[x][1], row[x][2])) ++scores[static_cast<size_t>(x)];
+    for (int x = ICON_LEFT; x < ICON_RIGHT; ++x) {
+      if (is_marked(row[x][0], row[x][1], row[x][2])) ++scores[static_cast<size_t>(x - ICON_LEFT)];
     }
   }
-  auto active = [&](int x) {
-    return x >= ICON_LEFT && x < ICON_RIGHT && scores[static_cast<size_t>(x)] >= MIN_MARKED_PIXELS;
-  };
 
   std::vector<int> centers;
   constexpr int NO_RUN = -1;
   int start = NO_RUN;
-  for (int x = 0; x < width; ++x) {
-    bool badge_column = active(x);
+  // One step past the area, where no column is active, ends a run that reaches the area's edge.
+  for (int x = ICON_LEFT; x <= ICON_RIGHT; ++x) {
+    bool badge_column = x < ICON_RIGHT && scores[static_cast<size_t>(x - ICON_LEFT)] >= MIN_MARKED_PIXELS;
     if (badge_column && start == NO_RUN) start = x;
-    if (start != NO_RUN && (!badge_column || x == width - 1)) {
-      int end = badge_column ? x : x - 1;
+    if (start != NO_RUN && !badge_column) {
+      int end = x - 1;
       if (end - start >= 1) centers.push_back((start + end) / 2);
       start = NO_RUN;
     }

@@ -89,11 +89,7 @@ cv::Mat read_screenshot(const fs::path& screenshot) {
   } catch (const Error&) {
     std::throw_with_nested(RecognitionError(message));
   } catch (const cv::Exception& error) {
-    try {
-      throw ValueError(error.what());
-    } catch (...) {
-      std::throw_with_nested(RecognitionError(message));
-    }
+    fail_with_cause(message, ValueError(error.what()));
   }
 }
 

@@ -35,11 +35,10 @@ std::vector<QQWindowInfo> QQAutomation::list_main_windows(platform::Desktop& des
       info.pid = window->process_id();
       info.handle = window->handle();
       info.title = window->text();
-      platform::Rect again = window->rectangle();
-      info.left = again.left;
-      info.top = again.top;
-      info.width = again.width();
-      info.height = again.height();
+      info.left = rect.left;
+      info.top = rect.top;
+      info.width = rect.width();
+      info.height = rect.height();
       windows.push_back(std::move(info));
     } catch (const std::bad_alloc&) {
       throw;
@@ -159,9 +158,8 @@ QQAutomation::ElementPtr QQAutomation::_open_row(const ElementPtr& row) {
     // QQ puts the hovered row's buttons anywhere in the window's tree, so they are told by their position.
     for (const auto& element : main_window()->descendants()) {
       if (element->control_kind() != platform::ControlKind::Button) continue;
-      if (element->rectangle().top >= rect.top && element->rectangle().bottom <= rect.bottom) {
-        buttons.push_back(element);
-      }
+      platform::Rect button = element->rectangle();
+      if (button.top >= rect.top && button.bottom <= rect.bottom) buttons.push_back(element);
     }
     if (!buttons.empty()) break;
     _clock.sleep(0.2);
@@ -169,24 +167,17 @@ QQAutomation::ElementPtr QQAutomation::_open_row(const ElementPtr& row) {
   if (buttons.empty()) return nullptr;
   buttons.front()->click();
 
-  double deadline = _clock.monotonic() + 4.5;
-  while (_clock.monotonic() < deadline) {
-    std::vector<ElementPtr> cards = _detail_windows();
-    if (!cards.empty()) {
-      ElementPtr card = cards.front();
-      try {
-        card->set_focus();
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception&) {
-        // A card that refuses the focus can still be read and captured.
-      }
-      _clock.sleep(0.5);
-      return card;
-    }
-    _clock.sleep(0.25);
+  ElementPtr card = _wait_for_card(4.5);
+  if (!card) return nullptr;
+  try {
+    card->set_focus();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    // A card that refuses the focus can still be read and captured.
   }
-  return nullptr;
+  _clock.sleep(0.5);
+  return card;
 }
 
 }  // namespace varnholt

@@ -31,7 +31,6 @@ std::string classify_profile_text(const std::string& text);
 // (the capture worker's), since UI Automation objects belong to the thread that made them.
 // The steps that go on after an error swallow ordinary errors only: running out of memory always leaves.
 class QQAutomation {
-  // Declared first: the constructor reads the process id through the desktop.
   platform::Desktop& _desktop;
   platform::Clock& _clock;
 
@@ -68,6 +67,8 @@ class QQAutomation {
   static std::vector<ElementPtr> _matching_rows(const ElementPtr& window, const std::string& qq);
   ElementPtr _open_row(const ElementPtr& row);
   std::vector<ElementPtr> _detail_windows();
+  // The first of _detail_windows once there is one, looked for every 0.25 s for `timeout_s`; else none.
+  ElementPtr _wait_for_card(double timeout_s);
   void _close_detail_windows();
   static std::string _window_text(const ElementPtr& window);
   std::string _profile_kind(const ElementPtr& window);

@@ -11,7 +11,8 @@ QQAutomation::ElementPtr QQAutomation::_open_remote_find_panel(const std::string
   std::vector<ElementPtr> rows;
   for (const auto& row : _matching_rows(main_window(), qq)) {
     std::string text = row->text();
-    if (text.find("查找") != std::string::npos || text.find("找") != std::string::npos) rows.push_back(row);
+    // "找" also covers every "查找" entry.
+    if (text.find("找") != std::string::npos) rows.push_back(row);
   }
   if (rows.empty()) return nullptr;
 
@@ -65,18 +66,12 @@ std::optional<CaptureOutcome> QQAutomation::_process_remote_panel(const ElementP
       } catch (const std::exception&) {
         // Any card that opens counts, so the wait below still runs.
       }
-      double card_deadline = _clock.monotonic() + 4.0;
-      while (_clock.monotonic() < card_deadline) {
-        std::vector<ElementPtr> cards = _detail_windows();
-        if (!cards.empty()) {
-          ElementPtr card = cards.front();
-          std::string kind = _profile_kind(card);
-          _capture_window(card, screenshot_path);
-          _close_window(card);
-          const char* status = kind == "person" ? qq_texts::PERSON_CAPTURED : qq_texts::GROUP_ONLY;
-          return CaptureOutcome{status, "通过 QQ 查找面板查询 " + qq};
-        }
-        _clock.sleep(0.25);
+      if (ElementPtr card = _wait_for_card(4.0)) {
+        std::string kind = _profile_kind(card);
+        _capture_window(card, screenshot_path);
+        _close_window(card);
+        const char* status = kind == "person" ? qq_texts::PERSON_CAPTURED : qq_texts::GROUP_ONLY;
+        return CaptureOutcome{status, "通过 QQ 查找面板查询 " + qq};
       }
     }
     _clock.sleep(0.3);

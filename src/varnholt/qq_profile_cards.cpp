@@ -79,11 +79,19 @@ std::vector<QQAutomation::ElementPtr> QQAutomation::_detail_windows() {
     }
   }
   // Read again for the order: a card closed meanwhile reads "unknown" and goes after the person cards.
-  std::vector<std::pair<int, ElementPtr>> keyed;
-  for (const auto& card : cards) keyed.emplace_back(_profile_kind(card) == "person" ? 0 : 1, card);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) cards[i] = keyed[i].second;
+  std::stable_partition(cards.begin(), cards.end(),
+                        [&](const ElementPtr& card) { return _profile_kind(card) == "person"; });
   return cards;
+}
+
+QQAutomation::ElementPtr QQAutomation::_wait_for_card(double timeout_s) {
+  double deadline = _clock.monotonic() + timeout_s;
+  while (_clock.monotonic() < deadline) {
+    std::vector<ElementPtr> cards = _detail_windows();
+    if (!cards.empty()) return cards.front();
+    _clock.sleep(0.25);
+  }
+  return nullptr;
 }
 
 void QQAutomation::_close_detail_windows() {

@@ -30,16 +30,6 @@ constexpr double DEFAULT_MINIMUM_MARGIN = 0.04;
 
 const std::string MANIFEST_UNREADABLE = "无法读取图标模板清单：";
 
-// Throws `error` wrapped as the cause of a RecognitionError with `message`.
-template <typename Cause>
-[[noreturn]] void fail_with_cause(const std::string& message, const Cause& error) {
-  try {
-    throw error;
-  } catch (...) {
-    std::throw_with_nested(RecognitionError(message));
-  }
-}
-
 // The type names a reader of the manifest knows from JSON's Python form.
 std::string type_name(const Json& value) {
   switch (value.type()) {

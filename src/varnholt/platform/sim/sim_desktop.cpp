@@ -263,7 +263,7 @@ std::shared_ptr<Node> SimDesktop::add_child(Node& parent, Node child) {
 }
 
 Node& SimDesktop::window(std::int64_t handle) {
-  Node* found = find_open(handle);
+  std::shared_ptr<Node> found = find_open(handle);
   if (found == nullptr) throw std::out_of_range("no open simulated window " + std::to_string(handle));
   return *found;
 }
@@ -324,9 +324,9 @@ std::string SimDesktop::timed_log() const {
   return text;
 }
 
-Node* SimDesktop::find_open(std::int64_t handle) {
+std::shared_ptr<Node> SimDesktop::find_open(std::int64_t handle) {
   for (auto& window : windows_) {
-    if (window->handle == handle && !window->closed) return window.get();
+    if (window->handle == handle && !window->closed) return window;
   }
   return nullptr;
 }
@@ -344,21 +344,18 @@ std::vector<std::shared_ptr<Element>> SimDesktop::top_level_windows() {
 
 std::shared_ptr<Element> SimDesktop::element_from_handle(std::int64_t handle) {
   settle();
-  Node* window = find_open(handle);
+  std::shared_ptr<Node> window = find_open(handle);
   std::string name = window ? window->name : std::to_string(handle);
   if (should_fail(Op::ElementFromHandle, name)) throw injected(Op::ElementFromHandle, name);
   if (window == nullptr) throw DesktopError("没有元素对应窗口句柄 " + std::to_string(handle));
-  for (auto& open : windows_) {
-    if (open.get() == window) return std::make_shared<SimElement>(*this, open);
-  }
-  throw DesktopError("没有元素对应窗口句柄 " + std::to_string(handle));
+  return std::make_shared<SimElement>(*this, window);
 }
 
 bool SimDesktop::exists(std::int64_t handle, double timeout_s) {
   double start = clock_.monotonic();
   while (true) {
     settle();
-    Node* window = find_open(handle);
+    std::shared_ptr<Node> window = find_open(handle);
     std::string name = window ? window->name : std::to_string(handle);
     if (should_fail(Op::Exists, name)) throw injected(Op::Exists, name);
     if (window != nullptr) return true;
@@ -402,7 +399,7 @@ void SimDesktop::move_pointer_silently(std::int64_t x, std::int64_t y) {
 
 void SimDesktop::post_close(std::int64_t handle) {
   settle();
-  Node* window = find_open(handle);
+  std::shared_ptr<Node> window = find_open(handle);
   std::string name = window ? window->name : std::to_string(handle);
   if (should_fail(Op::PostClose, name)) throw injected(Op::PostClose, name);
   if (window == nullptr) throw DesktopError("窗口句柄无效：" + name);

@@ -145,7 +145,7 @@ class SimDesktop : public Desktop {
     std::string text;
   };
 
-  Node* find_open(std::int64_t handle);
+  std::shared_ptr<Node> find_open(std::int64_t handle);
 
   VirtualClock& clock_;
   std::vector<std::shared_ptr<Node>> windows_;
