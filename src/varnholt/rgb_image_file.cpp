@@ -31,7 +31,11 @@ void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path
 
 platform::RgbImage load_rgb_image(const std::filesystem::path& path) {
   std::string bytes = read_file(path, std::numeric_limits<std::uintmax_t>::max());
-  cv::Mat bgr = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
+  // OpenCV asserts on an empty buffer instead of reporting it as undecodable.
+  cv::Mat bgr;
+  if (!bytes.empty()) {
+    bgr = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
+  }
   if (bgr.empty()) throw ValueError("cannot decode image: " + path_to_utf8(path));
   cv::Mat rgb;
   cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
