@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "varnholt/platform/entry.hpp"
 #include "varnholt/version.hpp"
 
 namespace {
@@ -12,9 +13,9 @@ constexpr const char* USAGE = "usage: varnholt_app [-h] [--version]\n";
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
+int varnholt::platform::program_main(std::vector<std::string> arguments) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--version") {
       std::printf("%.*s\n", static_cast<int>(varnholt::version.size()), varnholt::version.data());
       return 0;
