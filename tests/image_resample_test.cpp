@@ -1,7 +1,6 @@
 #include "varnholt/image_resample.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 
@@ -175,13 +175,14 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
   }
   list.close();
 
+  if (!varnholt::testing::runs_linux_tools()) GTEST_SKIP() << "needs Debian's /usr/bin/python3 with python3-pil";
   const std::string python = "/usr/bin/python3";
   const std::string command =
       shell_quote(python) + " " + shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
       " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
-  const int status = std::system(command.c_str());
+  const int status = varnholt::testing::system_exit_code(std::system(command.c_str()));
   const std::string errors = varnholt::testing::read_bytes(dir / "stderr.txt");
-  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3)
+  ASSERT_FALSE(status == 3)
       << python << " cannot import PIL; install Debian's python3-pil.\n"
       << errors;
   ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << command << "):\n" << errors;

@@ -1,4 +1,5 @@
 #include "test_support.hpp"
+#include "test_env.hpp"
 
 #include <cstdlib>
 #include <ctime>
@@ -37,17 +38,17 @@ TempDir::~TempDir() {
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
   if (const char* current = std::getenv(name_.c_str())) previous_ = current;
   if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
+    set_process_env(name_, *value);
   } else {
-    unsetenv(name_.c_str());
+    set_process_env(name_, std::nullopt);
   }
 }
 
 ScopedEnv::~ScopedEnv() {
   if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
+    set_process_env(name_, *previous_);
   } else {
-    unsetenv(name_.c_str());
+    set_process_env(name_, std::nullopt);
   }
 }
 

@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "varnholt/errors.hpp"
+#include "varnholt/platform/windows/wide.hpp"
 
 namespace varnholt::platform {
 
-namespace {
-
-std::string to_utf8(const std::wstring& wide) {
-  return std::string(reinterpret_cast<const char*>(std::filesystem::path(wide).u8string().c_str()));
-}
-
-std::wstring to_wide(const std::string& utf8) {
-  std::u8string bytes(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size());
-  return std::filesystem::path(bytes).wstring();
-}
-
-}  // namespace
+using windows::to_utf8;
+using windows::to_wide;
 
 std::optional<std::string> get_env(const std::string& name) {
   std::wstring wide_name = to_wide(name);

@@ -1,0 +1,43 @@
+# The Windows targets: UI Automation declarations generated from the IDL, static ICU and Tcl/Tk, the window
+# program without a console, and everything linked statically so the program needs only system DLLs.
+
+# Debian's mingw-w64 headers declare no UI Automation interfaces; Wine's IDL does, and widl makes them C++.
+find_program(VARNHOLT_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+find_path(VARNHOLT_UIA_IDL_DIR uiautomationclient.idl PATHS /usr/include/wine/wine/windows
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(_uia_dir ${CMAKE_BINARY_DIR}/generated/uia)
+set(_uia_headers)
+foreach(_idl uiautomationcore uiautomationclient)
+  add_custom_command(OUTPUT ${_uia_dir}/${_idl}.h
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_uia_dir}
+    COMMAND ${VARNHOLT_WIDL} -I${VARNHOLT_UIA_IDL_DIR} -I/usr/x86_64-w64-mingw32/include -h
+            -o ${_uia_dir}/${_idl}.h ${VARNHOLT_UIA_IDL_DIR}/${_idl}.idl
+    DEPENDS ${VARNHOLT_UIA_IDL_DIR}/${_idl}.idl
+    COMMENT "Generating the UI Automation declarations ${_idl}.h")
+  list(APPEND _uia_headers ${_uia_dir}/${_idl}.h)
+endforeach()
+target_sources(varnholt PRIVATE ${_uia_headers})
+# Ahead of the toolchain's own uiautomation*.h, which lack the interfaces.
+target_include_directories(varnholt BEFORE PRIVATE ${_uia_dir})
+
+target_compile_definitions(varnholt PUBLIC U_STATIC_IMPLEMENTATION UNICODE _UNICODE)
+find_library(VARNHOLT_ICU_DATA NAMES sicudt icudt REQUIRED)
+find_library(VARNHOLT_ZLIB NAMES z zlib REQUIRED)
+find_library(VARNHOLT_PNG NAMES png16 png REQUIRED)
+# Static libraries in dependency order: ICU's data after its code, libpng's zlib after libpng.
+target_link_libraries(varnholt PUBLIC ${VARNHOLT_ICU_DATA} ${VARNHOLT_PNG} ${VARNHOLT_ZLIB}
+  uuid ole32 oleaut32 user32 gdi32 shell32 advapi32 kernel32)
+foreach(_target varnholt_app varnholt_tests)
+  target_link_options(${_target} PRIVATE -static -static-libgcc -static-libstdc++)
+endforeach()
+# A window program with the Unicode wmain: Windows opens no console for it. The tests keep gtest's main.
+target_link_options(varnholt_app PRIVATE -mwindows -municode)
+
+# The Tcl/Tk library scripts beside the programs in the build tree too, where bundled_tcl_library looks.
+get_filename_component(_tcl_scripts ${TCL_LIBRARY} DIRECTORY)
+foreach(_folder tcl8.6 tk8.6)
+  if(EXISTS ${_tcl_scripts}/${_folder})
+    add_custom_command(TARGET varnholt_app POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_directory ${_tcl_scripts}/${_folder} $<TARGET_FILE_DIR:varnholt_app>/lib/${_folder})
+  endif()
+endforeach()

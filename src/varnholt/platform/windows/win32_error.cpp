@@ -1,0 +1,38 @@
+#include "varnholt/platform/windows/win32_error.hpp"
+
+#include <cstdio>
+
+#include "varnholt/platform/windows/wide.hpp"
+
+namespace varnholt::platform::windows {
+
+namespace {
+
+std::string system_text(DWORD code) {
+  wchar_t* buffer = nullptr;
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length > 0 ? std::wstring(buffer, length) : L"";
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  return to_utf8(text);
+}
+
+}  // namespace
+
+std::error_code last_error_code() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+DesktopError desktop_error(const std::string& what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+  std::string text = system_text(static_cast<DWORD>(result));
+  return DesktopError(what + ": " + (text.empty() ? std::string() : text + " ") + "(" + code + ")");
+}
+
+DesktopError last_desktop_error(const std::string& what) {
+  DWORD code = GetLastError();
+  return desktop_error(what, HRESULT_FROM_WIN32(code));
+}
+
+}  // namespace varnholt::platform::windows
