@@ -18,7 +18,7 @@ TEST(ReplaceFile, WritesThroughTheSiblingAndLeavesNoTemporary) {
   replace_file(dir / "run_meta.json", "new");
   EXPECT_EQ(read_bytes(dir / "run_meta.json"), "new");
   EXPECT_FALSE(std::filesystem::exists(dir / "run_meta.tmp"));
-  EXPECT_EQ(tmp_sibling(dir / "Varnholt清单.csv"), dir / "Varnholt清单.tmp");
+  EXPECT_EQ(tmp_sibling(dir / u8"Varnholt清单.csv"), dir / u8"Varnholt清单.tmp");
 }
 
 TEST(ReplaceFile, FailedRenameKeepsTheTargetAndTheSibling) {

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "recognition_fixtures.hpp"
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/paths.hpp"
 
@@ -133,12 +134,12 @@ TEST(RecognitionService, PendingBadgesLeaveLosslessCropsNamedByNumberOrderAndCan
   cv::Mat card =
       card_with({"red_diamond_01.png", "green_diamond_01.png", "blue_diamond_01.png", "yellow_diamond_01.png"});
   write_png(dir / "card.png", card);
-  RecognitionResult result = service.recognise(dir / "card.png", "52716049", dir / "out" / "待确认图标");
+  RecognitionResult result = service.recognise(dir / "card.png", "52716049", dir / "out" / u8"待确认图标");
   EXPECT_EQ(summary(result),
             "部分确认 |  | 红;绿;蓝; | 3/1 | 红, 绿, 蓝, [另有1个图标待确认] | 红@100%, 绿@100%, 蓝@100%, 黄钻@100%");
   EXPECT_EQ(result.matches[3], (IconMatch{4, "未知图标", 1.0, "待复核", "黄钻"}));
-  EXPECT_EQ(files_in(dir / "out" / "待确认图标"), std::vector<std::string>{"52716049_04_黄钻.png"});
-  cv::Mat crop = testing::read_png(dir / "out" / "待确认图标" / "52716049_04_黄钻.png");
+  EXPECT_EQ(files_in(dir / "out" / u8"待确认图标"), std::vector<std::string>{"52716049_04_黄钻.png"});
+  cv::Mat crop = testing::read_png(dir / "out" / u8"待确认图标" / u8"52716049_04_黄钻.png");
   cv::Mat difference;
   cv::absdiff(crop, shipped_template("yellow_diamond_01.png"), difference);
   EXPECT_EQ(cv::countNonZero(difference.reshape(1)), 0);
@@ -160,11 +161,11 @@ TEST(RecognitionService, OnlyPendingBadgesNeedReviewWithoutError) {
   EXPECT_EQ(files_in(dir / "pending"), (std::vector<std::string>{"7_01_黄钻.png", "7_02_黄钻.png"}));
 
   // A second run into the same folder replaces crops of the same name and leaves others alone.
-  write_bytes(dir / "pending" / "7_01_黄钻.png", "old");
-  write_bytes(dir / "pending" / "7_03_旧.png", "old");
+  write_bytes(dir / "pending" / u8"7_01_黄钻.png", "old");
+  write_bytes(dir / "pending" / u8"7_03_旧.png", "old");
   service.recognise(dir / "card.png", "7", dir / "pending");
   EXPECT_EQ(files_in(dir / "pending"), (std::vector<std::string>{"7_01_黄钻.png", "7_02_黄钻.png", "7_03_旧.png"}));
-  EXPECT_NE(testing::read_bytes(dir / "pending" / "7_01_黄钻.png"), "old");
+  EXPECT_NE(testing::read_bytes(dir / "pending" / u8"7_01_黄钻.png"), "old");
 }
 
 // The PNG with an "eXIf" chunk after its header whose orientation tag is `orientation` (3: turned half a
@@ -247,7 +248,7 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
            Case{"text.png", "ValueError: cannot identify image file '@'"},
            Case{"truncated.png", "ValueError: cannot identify image file '@'"},
            Case{"huge.png", "OSError: [Errno 27] File too large: '@'"},
-           Case{"folder.png", "IsADirectoryError: [Errno 21] Is a directory: '@'"},
+           Case{"folder.png", testing::folder_open_error("@")},
            Case{"bomb.png",
                 "ValueError: Image size (900000000 pixels) exceeds limit of 178956970 pixels, could be "
                 "decompression bomb DOS attack."},
@@ -280,9 +281,9 @@ TEST(RecognitionService, FailuresAfterTheChecksPassOn) {
   EXPECT_THROW(service.recognise(dir / "card.png", "7", dir / "taken"), OSError);
 
   // The second crop cannot be written: the first stays.
-  fs::create_directories(dir / "pending" / "7_02_黄钻.png");
+  fs::create_directories(dir / "pending" / u8"7_02_黄钻.png");
   EXPECT_THROW(service.recognise(dir / "card.png", "7", dir / "pending"), OSError);
-  EXPECT_TRUE(fs::is_regular_file(dir / "pending" / "7_01_黄钻.png"));
+  EXPECT_TRUE(fs::is_regular_file(dir / "pending" / u8"7_01_黄钻.png"));
 }
 
 TEST(RecognitionResult, DerivedValuesFollowTheMatches) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/paths.hpp"
@@ -186,8 +187,10 @@ TEST_F(LoadNumbers, RefusesOtherExtensions) {
 
 TEST_F(LoadNumbers, ReportsAMissingFileBeforeItsExtension) {
   // A link that leads only to itself names neither a file nor a folder.
-  std::filesystem::create_symlink("loop.txt", dir_ / "loop.txt");
-  for (const char* name : {"缺少.txt", "missing.xlsx", "loop.txt"}) {
+  std::vector<const char*> names = {"缺少.txt", "missing.xlsx"};
+  // Where the file system has no links (Wine), the loop case is left out.
+  if (testing::try_create_symlink("loop.txt", dir_ / "loop.txt")) names.push_back("loop.txt");
+  for (const char* name : names) {
     std::filesystem::path path = dir_ / path_from_utf8(name);
     EXPECT_EQ(load(path), "FileNotFoundError: 找不到号码文件：" + path_to_utf8(path));
   }
@@ -196,7 +199,7 @@ TEST_F(LoadNumbers, ReportsAMissingFileBeforeItsExtension) {
 TEST_F(LoadNumbers, AFolderIsAnOsError) {
   std::filesystem::create_directory(dir_ / "list.txt");
   EXPECT_EQ(load(dir_ / "list.txt"),
-            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(dir_ / "list.txt") + "'");
+            testing::folder_open_error(dir_ / "list.txt"));
 }
 
 TEST_F(LoadNumbers, ATextInALegacyCodePageIsADecodeError) {

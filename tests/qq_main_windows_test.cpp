@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/sim/sim_desktop.hpp"
@@ -93,6 +94,7 @@ TEST(QQLaunch, PassesAFailedStartOnUnchanged) {
 }
 
 TEST(DefaultDesktop, SaysThatQQAutomationNeedsWindows) {
+  if (testing::has_windows_desktop()) GTEST_SKIP() << "the desktop is a real Windows desktop here";
   EXPECT_EQ(failure_of([] { QQAutomation::list_main_windows(platform::default_desktop()); }),
             "RuntimeError: QQ 自动化需要 Windows：当前系统没有 Windows 桌面（UI Automation 与 Win32 窗口），"
             "无法查找或操作 QQ 窗口");

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/paths.hpp"
@@ -39,7 +42,8 @@ std::shared_ptr<const CaptureResult> result(std::int64_t index, const std::strin
 std::string tree(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    names.push_back(path_to_utf8(fs::relative(entry.path(), dir)) + (entry.is_directory() ? "/" : ""));
+    names.push_back(path_to_utf8(fs::relative(entry.path(), dir).generic_u8string()) +
+                    (entry.is_directory() ? "/" : ""));
   }
   std::sort(names.begin(), names.end());
   std::string out;
@@ -49,10 +53,12 @@ std::string tree(const fs::path& dir) {
 
 std::string meta(const fs::path& batch_dir, const std::string& state, int number_count, int result_count,
                  const std::string& updated_at) {
+  // Paths as JSON strings: a Windows path's backslashes are escaped.
+  auto quoted = [](const fs::path& path) { return nlohmann::json(path_to_utf8(path)).dump(); };
   return "{\r\n  \"state\": \"" + state + "\",\r\n  \"number_count\": " + std::to_string(number_count) +
-         ",\r\n  \"result_count\": " + std::to_string(result_count) + ",\r\n  \"batch_dir\": \"" +
-         path_to_utf8(batch_dir) + "\",\r\n  \"xlsx\": \"" + path_to_utf8(batch_dir) +
-         "/Varnholt清单_含图片.xlsx\",\r\n  \"updated_at\": \"" + updated_at + "\"\r\n}";
+         ",\r\n  \"result_count\": " + std::to_string(result_count) + ",\r\n  \"batch_dir\": " +
+         quoted(batch_dir) + ",\r\n  \"xlsx\": " + quoted(batch_dir / path_from_utf8("Varnholt清单_含图片.xlsx")) +
+         ",\r\n  \"updated_at\": \"" + updated_at + "\"\r\n}";
 }
 
 class BatchStoreTest : public ::testing::Test {
@@ -182,13 +188,13 @@ TEST_F(BatchStoreTest, ALogThatCannotBeOpenedIsAnOsError) {
   auto batch = store({"11111"});
   fs::create_directory(batch->log_path);
   EXPECT_EQ(failure_of([&] { batch->append_log("x"); }),
-            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(batch->log_path) + "'");
+            testing::folder_open_error(batch->log_path));
 }
 
 TEST_F(BatchStoreTest, AGivenBatchFolderIsUsedUnchangedAndItsOtherFilesStay) {
-  fs::path given = dir_ / "旧批次";
+  fs::path given = dir_ / u8"旧批次";
   write_bytes(given / "run.log", "old entry\r\n");
-  write_bytes(given / "Varnholt清单.csv", "old list");
+  write_bytes(given / u8"Varnholt清单.csv", "old list");
   write_bytes(given / "run_meta.json", "{}");
   write_bytes(given / "screenshots" / "11111.png", "png");
   BatchStore batch({"11111"}, root_, given, clock_);
@@ -259,7 +265,7 @@ TEST_F(BatchStoreTest, AFailedTemporaryWriteLeavesTheListAsItWas) {
   auto batch = store({"11111"});
   fs::create_directory(csv_tmp(*batch));
   EXPECT_EQ(failure_of([&] { batch->upsert(result(1, "11111", "查询失败")); }),
-            "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(csv_tmp(*batch)) + "'");
+            testing::folder_open_error(csv_tmp(*batch)));
   EXPECT_EQ(csv(*batch), BOM + HEADER);
   fs::remove(csv_tmp(*batch));
   batch->upsert(result(1, "11111", "查询失败"));
@@ -280,7 +286,7 @@ TEST_F(BatchStoreTest, AStatusRecordThatCannotBeReplacedKeepsItsContent) {
 
 TEST(DefaultOutputRoot, UsesTheProfileFolderOrTheHomeFolder) {
   TempDir home;
-  ScopedEnv home_env("HOME", path_to_utf8(home.path()));
+  testing::ScopedHome home_env(home.path());
   {
     ScopedEnv profile("USERPROFILE", std::nullopt);
     EXPECT_EQ(default_output_root(), home.path() / "Documents" / "Varnholt");

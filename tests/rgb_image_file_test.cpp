@@ -15,7 +15,7 @@ using testing::TempDir;
 TEST(RgbImageFile, PngKeepsEveryPixelAndTheChannelOrder) {
   TempDir dir;
   platform::RgbImage image{3, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 250, 251, 252, 9, 8, 7}};
-  auto path = dir / "批次" / "12345.png";
+  auto path = dir / u8"批次" / "12345.png";
   std::filesystem::create_directories(path.parent_path());
   save_rgb_image(image, path);
   EXPECT_EQ(load_rgb_image(path), image);

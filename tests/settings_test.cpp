@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 
@@ -32,7 +33,7 @@ TEST_F(SettingsTest, FileLivesInTheProgramFolderOfLocalAppData) {
 
 TEST(SettingsLocation, UnsetLocalAppDataFallsBackToHomeAndEmptyMeansCurrentFolder) {
   TempDir home;
-  ScopedEnv home_env("HOME", home.path().string());
+  testing::ScopedHome home_env(home.path());
   {
     ScopedEnv unset("LOCALAPPDATA", std::nullopt);
     EXPECT_EQ(settings_path(), home / "AppData" / "Local" / "Varnholt" / "settings.json");
@@ -77,7 +78,7 @@ TEST_F(SettingsTest, MissingFileOrFolderInItsPlaceLoadsAsEmptyMap) {
 TEST_F(SettingsTest, FileThatCannotBeOpenedLoadsAsEmptyMap) {
   // A link to itself fails to open (ELOOP) for every user, root included.
   fs::create_directories(file_.parent_path());
-  fs::create_symlink(file_, file_);
+  if (!testing::try_create_symlink(file_, file_)) GTEST_SKIP() << "no symbolic links on this file system";
   EXPECT_TRUE(load_settings().empty());
 }
 
@@ -139,7 +140,9 @@ TEST_F(QQSearchTest, CandidatesInOrderEachFileOnce) {
 TEST_F(QQSearchTest, SameFileThroughALinkOrAnotherSpellingIsDropped) {
   fs::path real = make_exe(dir_ / "x86" / "Tencent" / "QQ" / "Bin" / "QQ.exe");
   fs::create_directories(dir_ / "links");
-  fs::create_symlink(real, dir_ / "links" / "qq-link.exe");
+  if (!testing::try_create_symlink(real, dir_ / "links" / "qq-link.exe")) {
+    GTEST_SKIP() << "no symbolic links on this file system";
+  }
   std::string saved = (dir_ / "links" / "." / "qq-link.exe").string();
   EXPECT_EQ(find_qq_executables(saved), (std::vector<fs::path>{dir_ / "links" / "qq-link.exe"}));
   // Keys are lower-cased, as on Windows: a folder spelled in other case names the same file there.
@@ -158,7 +161,7 @@ TEST_F(QQSearchTest, MissingSavedPathFoldersAndEmptyVariablesAreSkipped) {
 }
 
 TEST_F(QQSearchTest, SavedPathWithTildeIsSearchedUnderHome) {
-  ScopedEnv home("HOME", (dir_ / "home").string());
+  testing::ScopedHome home(dir_ / "home");
   fs::path exe = make_exe(dir_ / "home" / "QQ" / "QQ.exe");
   EXPECT_EQ(find_qq_executables("~/QQ/QQ.exe"), (std::vector<fs::path>{exe}));
 }

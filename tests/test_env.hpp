@@ -2,13 +2,19 @@
 // can run, and reading std::system statuses.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace varnholt::testing {
 
 // Sets `name` to `value` (UTF-8), or unsets it when there is no value; get_env and getenv both see it.
 void set_process_env(const std::string& name, const std::optional<std::string>& value);
+
+// Whether default_desktop() is a real Windows desktop (it is a stand-in that refuses everything elsewhere).
+bool has_windows_desktop();
 
 // Whether the Linux tools that some tests compare against (Debian's /usr/bin/python3 and its modules) can
 // run here; false in the Windows test program.
@@ -16,5 +22,16 @@ bool runs_linux_tools();
 
 // The exit code inside a std::system status, or -1 when the command did not exit normally.
 int system_exit_code(int status);
+
+// The variables that make `home` the platform's home folder: HOME; on Windows USERPROFILE and the
+// HOMEDRIVE/HOMEPATH pair that serves when USERPROFILE is unset.
+std::vector<std::pair<std::string, std::string>> home_variables(const std::filesystem::path& home);
+
+// The error text of opening a folder as a file (to read, append or write): IsADirectoryError on POSIX,
+// PermissionError on Windows, which refuses the open itself.
+std::string folder_open_error(const std::filesystem::path& folder);
+
+// Creates a symbolic link, or returns false where the file system cannot (Wine has none).
+bool try_create_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
 }  // namespace varnholt::testing

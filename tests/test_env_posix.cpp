@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "test_env.hpp"
+#include "varnholt/paths.hpp"
 
 namespace varnholt::testing {
 
@@ -14,8 +15,23 @@ void set_process_env(const std::string& name, const std::optional<std::string>& 
   }
 }
 
+bool has_windows_desktop() { return false; }
+
 bool runs_linux_tools() { return true; }
 
 int system_exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+std::vector<std::pair<std::string, std::string>> home_variables(const std::filesystem::path& home) {
+  return {{"HOME", path_to_utf8(home)}};
+}
+
+std::string folder_open_error(const std::filesystem::path& folder) {
+  return "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(folder) + "'";
+}
+
+bool try_create_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_symlink(target, link);
+  return true;
+}
 
 }  // namespace varnholt::testing

@@ -52,6 +52,10 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
+ScopedHome::ScopedHome(const std::filesystem::path& home) {
+  for (auto& [name, value] : home_variables(home)) _variables.push_back(std::make_unique<ScopedEnv>(name, value));
+}
+
 ScopedTimeZone::ScopedTimeZone(const std::string& zone) : env_(std::in_place, "TZ", zone) { tzset(); }
 
 ScopedTimeZone::~ScopedTimeZone() {

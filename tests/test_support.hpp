@@ -4,8 +4,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "varnholt/errors.hpp"
 
@@ -35,6 +37,17 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// Points the platform's home folder at `home` for the scope (see home_variables in test_env.hpp).
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& home);
+  ScopedHome(const ScopedHome&) = delete;
+  ScopedHome& operator=(const ScopedHome&) = delete;
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> _variables;
 };
 
 // Sets TZ for the scope and makes the C library reload it, on entry and again once TZ is restored.

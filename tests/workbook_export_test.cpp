@@ -82,8 +82,8 @@ std::string describe(const json& cell) {
 
 class WorkbookExport : public ::testing::Test {
  protected:
-  fs::path xlsx_path() const { return dir_ / "Varnholt清单_含图片.xlsx"; }
-  fs::path temporary_path() const { return dir_ / "Varnholt清单_含图片.tmp.xlsx"; }
+  fs::path xlsx_path() const { return dir_ / u8"Varnholt清单_含图片.xlsx"; }
+  fs::path temporary_path() const { return dir_ / u8"Varnholt清单_含图片.tmp.xlsx"; }
   fs::path screenshot(const std::string& name) const { return dir_ / "screenshots" / name; }
   json read(const fs::path& workbook) const { return read_workbook(workbook, dir_.path()); }
 

@@ -15,6 +15,7 @@ using windows::to_wide;
 
 std::optional<std::string> get_env(const std::string& name) {
   std::wstring wide_name = to_wide(name);
+  SetLastError(ERROR_SUCCESS);
   DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
   if (size == 0) {
     if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
