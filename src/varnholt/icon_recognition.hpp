@@ -12,15 +12,10 @@
 #include "varnholt/badge_matching.hpp"
 #include "varnholt/badge_row.hpp"
 #include "varnholt/recognition_error.hpp"
+#include "varnholt/status_words.hpp"
 #include "varnholt/template_repository.hpp"
 
 namespace varnholt {
-
-// Card statuses.
-inline constexpr const char* CARD_DONE = "已完成";
-inline constexpr const char* CARD_PARTLY_CONFIRMED = "部分确认";
-inline constexpr const char* CARD_NEEDS_REVIEW = "待人工复核";
-inline constexpr const char* CARD_NOT_RECOGNISED = "未识别";
 
 // What recognise found on one card. A match is confirmed when its status is "已确认", pending otherwise.
 struct RecognitionResult {
