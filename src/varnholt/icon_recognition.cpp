@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/image_resample.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/text.hpp"

@@ -6,11 +6,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <set>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/recognition_error.hpp"
-#include "varnholt/settings.hpp"
+#include "varnholt/resource_search.hpp"
 #include "varnholt/text.hpp"
 
 namespace varnholt {
