@@ -7,6 +7,7 @@
 #include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/resource_search.hpp"
 
 namespace varnholt {
 namespace {
