@@ -41,3 +41,10 @@ foreach(_folder tcl8.6 tk8.6)
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${_tcl_scripts}/${_folder} $<TARGET_FILE_DIR:varnholt_app>/lib/${_folder})
   endif()
 endforeach()
+
+# The tests' second program: a window of another process, and a target for the process start.
+add_executable(varnholt_test_helper tests/windows_test_helper.cpp)
+target_compile_definitions(varnholt_test_helper PRIVATE UNICODE _UNICODE)
+target_link_options(varnholt_test_helper PRIVATE -static -static-libgcc -static-libstdc++ -municode -mwindows)
+add_dependencies(varnholt_tests varnholt_test_helper)
+target_compile_definitions(varnholt_tests PRIVATE "VARNHOLT_TEST_HELPER_PATH=\"$<TARGET_FILE:varnholt_test_helper>\"")

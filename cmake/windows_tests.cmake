@@ -6,4 +6,5 @@ list(REMOVE_ITEM VARNHOLT_BATCH_TESTS
   tests/workbook_export_test.cpp)  # reads the workbook back with Debian's /usr/bin/python3 and openpyxl
 list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_desktop_contract_test.cpp
-  tests/windows_desktop_test.cpp)
+  tests/windows_desktop_test.cpp
+  tests/windows_test_windows.cpp)
