@@ -7,7 +7,7 @@
 #include <string>
 
 #include "test_support.hpp"
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/result_store.hpp"
 
 namespace {

@@ -2,14 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/csv_writer.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/json_writer.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/environment.hpp"
 #include "varnholt/status_words.hpp"
 #include "varnholt/timestamp.hpp"
+#include "varnholt/workbook_export.hpp"
 
 namespace varnholt {
 

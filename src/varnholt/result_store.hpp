@@ -13,7 +13,6 @@
 
 #include "varnholt/models.hpp"
 #include "varnholt/platform/clock.hpp"
-#include "varnholt/workbook_export.hpp"
 
 namespace varnholt {
 

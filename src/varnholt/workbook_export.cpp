@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/status_words.hpp"
