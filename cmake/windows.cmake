@@ -24,12 +24,26 @@ target_compile_definitions(varnholt PUBLIC U_STATIC_IMPLEMENTATION UNICODE _UNIC
 find_library(VARNHOLT_ICU_DATA NAMES sicudt icudt REQUIRED)
 find_library(VARNHOLT_ZLIB NAMES z zlib REQUIRED)
 find_library(VARNHOLT_PNG NAMES png16 png REQUIRED)
+find_library(VARNHOLT_TK_STUB NAMES tkstub86 REQUIRED)
+find_library(VARNHOLT_TCL_STUB NAMES tclstub86 REQUIRED)
+# Static Tcl/Tk: whatever links ${TCL_LIBRARY} and ${TK_LIBRARY} into the library gets their stubs and the
+# system libraries they call, listed here after them (this file is read last). libtcl86 carries zlib objects
+# of its own, so the real zlib follows it again.
+target_compile_definitions(varnholt PUBLIC STATIC_BUILD)
 # Static libraries in dependency order: ICU's data after its code, libpng's zlib after libpng.
 target_link_libraries(varnholt PUBLIC ${VARNHOLT_ICU_DATA} ${VARNHOLT_PNG} ${VARNHOLT_ZLIB}
-  uuid ole32 oleaut32 user32 gdi32 shell32 advapi32 kernel32)
+  ${VARNHOLT_TK_STUB} ${VARNHOLT_TCL_STUB} ${VARNHOLT_ZLIB}
+  netapi32 userenv ws2_32 comdlg32 imm32 comctl32 uxtheme uuid ole32 oleaut32 user32 gdi32 shell32 advapi32
+  kernel32)
 foreach(_target varnholt_app varnholt_tests)
   target_link_options(${_target} PRIVATE -static -static-libgcc -static-libstdc++)
 endforeach()
+# Tk's resources and the manifest, compiled into the program.
+enable_language(RC)
+get_filename_component(_deps_root ${VARNHOLT_TCL_STUB} DIRECTORY)
+target_sources(varnholt_app PRIVATE src/varnholt/platform/windows/varnholt_app.rc)
+set_property(SOURCE src/varnholt/platform/windows/varnholt_app.rc APPEND PROPERTY INCLUDE_DIRECTORIES
+  ${_deps_root}/../share/tk-rc ${CMAKE_SOURCE_DIR}/src/varnholt/platform/windows)
 # A window program with the Unicode wmain: Windows opens no console for it. The tests keep gtest's main.
 target_link_options(varnholt_app PRIVATE -mwindows -municode)
 

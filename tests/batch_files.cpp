@@ -1,12 +1,9 @@
 #include "batch_files.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <regex>
 #include <stdexcept>
 
+#include "test_env.hpp"
 #include "test_support.hpp"
 
 namespace varnholt::testing {
@@ -86,20 +83,7 @@ std::vector<std::string> log_messages(const fs::path& path) {
 nlohmann::json read_workbook(const fs::path& workbook, const fs::path& scratch) {
   const fs::path out = scratch / "reader.out";
   const fs::path err = scratch / "reader.err";
-  const std::string script = (source_root() / "tests" / "read_workbook.py").string();
-  const std::string target = workbook.string();
-  pid_t child = fork();
-  if (child == 0) {
-    int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    execl("/usr/bin/python3", "python3", script.c_str(), target.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int code = run_python(source_root() / "tests" / "read_workbook.py", {workbook}, out, err);
   if (code != 0) {
     std::string message = fs::exists(err) ? read_bytes(err) : "";
     if (code == 127) message = "cannot run /usr/bin/python3 (Debian's python3 with python3-openpyxl)";

@@ -71,12 +71,6 @@ cv::Mat make_image(int width, int height, Content content, std::uint32_t seed) {
   return image;
 }
 
-std::string shell_quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string describe(const cv::Vec3b& pixel) {
   std::ostringstream text;
   text << "(" << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ")";
@@ -177,15 +171,13 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
 
   if (!varnholt::testing::runs_linux_tools()) GTEST_SKIP() << "needs Debian's /usr/bin/python3 with python3-pil";
   const std::string python = "/usr/bin/python3";
-  const std::string command =
-      shell_quote(python) + " " + shell_quote((varnholt::testing::source_root() / "tests/pillow_resize.py").string()) +
-      " " + shell_quote(dir.path().string()) + " 2>" + shell_quote((dir / "stderr.txt").string());
-  const int status = varnholt::testing::system_exit_code(std::system(command.c_str()));
+  const std::filesystem::path script = varnholt::testing::source_root() / "tests" / "pillow_resize.py";
+  const int status = varnholt::testing::run_python(script, {dir.path()}, dir / "stdout.txt", dir / "stderr.txt");
   const std::string errors = varnholt::testing::read_bytes(dir / "stderr.txt");
   ASSERT_FALSE(status == 3)
       << python << " cannot import PIL; install Debian's python3-pil.\n"
       << errors;
-  ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << command << "):\n" << errors;
+  ASSERT_EQ(status, 0) << "the Pillow reference script failed (" << script << "):\n" << errors;
 
   std::vector<std::string> mismatches(cases.size());
   for_each_index(cases.size(), [&](std::size_t i) {

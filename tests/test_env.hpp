@@ -17,11 +17,13 @@ void set_process_env(const std::string& name, const std::optional<std::string>& 
 bool has_windows_desktop();
 
 // Whether the Linux tools that some tests compare against (Debian's /usr/bin/python3 and its modules) can
-// run here; false in the Windows test program.
+// run here: on Linux, and in the Windows test program under Wine, which starts Linux programs itself.
 bool runs_linux_tools();
 
-// The exit code inside a std::system status, or -1 when the command did not exit normally.
-int system_exit_code(int status);
+// Runs Debian's /usr/bin/python3 on `script` with `arguments` (paths), its standard output and errors into
+// the files `out` and `err`, and returns its exit code: 127 when it cannot run, -1 when it did not exit.
+int run_python(const std::filesystem::path& script, const std::vector<std::filesystem::path>& arguments,
+               const std::filesystem::path& out, const std::filesystem::path& err);
 
 // The variables that make `home` the platform's home folder: HOME; on Windows USERPROFILE and the
 // HOMEDRIVE/HOMEPATH pair that serves when USERPROFILE is unset.

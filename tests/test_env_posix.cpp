@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -19,7 +21,26 @@ bool has_windows_desktop() { return false; }
 
 bool runs_linux_tools() { return true; }
 
-int system_exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int run_python(const std::filesystem::path& script, const std::vector<std::filesystem::path>& arguments,
+               const std::filesystem::path& out, const std::filesystem::path& err) {
+  std::vector<std::string> words = {"python3", script.string()};
+  for (const auto& argument : arguments) words.push_back(argument.string());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    execv("/usr/bin/python3", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 std::vector<std::pair<std::string, std::string>> home_variables(const std::filesystem::path& home) {
   return {{"HOME", path_to_utf8(home)}};

@@ -1,13 +1,12 @@
 #include "varnholt/workbook_export.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "batch_files.hpp"
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/image_size.hpp"
@@ -21,32 +20,7 @@ using nlohmann::json;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-// What Debian's openpyxl reads from the workbook (tests/read_workbook.py). The python3 on PATH may be a
-// separate build without Debian's packages, so the reader always runs under /usr/bin/python3.
-json read_workbook(const fs::path& workbook, const fs::path& scratch) {
-  const fs::path out = scratch / "reader.out";
-  const fs::path err = scratch / "reader.err";
-  const std::string script = (testing::source_root() / "tests" / "read_workbook.py").string();
-  const std::string target = workbook.string();
-  pid_t child = fork();
-  if (child == 0) {
-    int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    execl("/usr/bin/python3", "python3", script.c_str(), target.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code != 0) {
-    std::string message = fs::exists(err) ? testing::read_bytes(err) : "";
-    if (code == 127) message = "cannot run /usr/bin/python3 (Debian's python3 with python3-openpyxl)";
-    throw std::runtime_error("the workbook reader failed with status " + std::to_string(code) + ": " + message);
-  }
-  return json::parse(testing::read_bytes(out));
-}
+json read_workbook(const fs::path& workbook, const fs::path& scratch) { return testing::read_workbook(workbook, scratch); }
 
 void write_png(const fs::path& path, int width, int height) {
   fs::create_directories(path.parent_path());
@@ -448,8 +422,9 @@ TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeReplacedStaysCompleteUnderTheT
 
 TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeClosedLeavesNoHalfWrittenFile) {
   // The temporary name leads to a device that is always full, as a full disk would be.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  fs::create_symlink("/dev/full", temporary_path());
+  if (!fs::exists("/dev/full") || !testing::try_create_symlink("/dev/full", temporary_path())) {
+    GTEST_SKIP() << "no /dev/full to link to";
+  }
 
   try {
     write_workbook(xlsx_path(), {"70001", "70002"}, results_);
