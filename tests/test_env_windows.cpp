@@ -80,4 +80,21 @@ int run_python(const std::filesystem::path& script, const std::vector<std::files
   return code;
 }
 
+std::vector<std::pair<std::string, std::string>> home_variables(const std::filesystem::path& home) {
+  std::filesystem::path absolute = std::filesystem::absolute(home);
+  return {{"USERPROFILE", path_to_utf8(absolute)},
+          {"HOMEDRIVE", path_to_utf8(absolute.root_name())},
+          {"HOMEPATH", path_to_utf8(absolute.root_directory() / absolute.relative_path())}};
+}
+
+std::string folder_open_error(const std::filesystem::path& folder) {
+  return "PermissionError: [Errno 13] Permission denied: '" + path_to_utf8(folder) + "'";
+}
+
+bool try_create_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::error_code error;
+  std::filesystem::create_symlink(target, link, error);
+  return !error;
+}
+
 }  // namespace varnholt::testing

@@ -25,7 +25,10 @@ json read_workbook(const fs::path& workbook, const fs::path& scratch) { return t
 void write_png(const fs::path& path, int width, int height) {
   fs::create_directories(path.parent_path());
   cv::Mat image(height, width, CV_8UC3, cv::Scalar(200, 120, 40));
-  ASSERT_TRUE(cv::imwrite(path.string(), image));
+  // Encoded here and written through the path itself: cv::imwrite would take a Chinese folder name as ANSI.
+  std::vector<uchar> bytes;
+  ASSERT_TRUE(cv::imencode(".png", image, bytes));
+  testing::write_bytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 std::shared_ptr<const CaptureResult> stored(CaptureResult result) {

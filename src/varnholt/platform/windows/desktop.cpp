@@ -33,29 +33,31 @@ constexpr int TEXT_PATTERN_ID = 10014;  // UIA_TextPatternId
 
 HWND to_hwnd(std::int64_t handle) { return reinterpret_cast<HWND>(static_cast<INT_PTR>(handle)); }
 
-// The calling thread's automation object, or the reason it has none.
+// The calling thread's automation object, or the reason it has none. The thread joins COM while this is
+// made, so its apartment outlives it: the automation is released before COM leaves the thread.
 struct ThreadAutomation {
+  ThreadAutomation() {
+    try {
+      ensure_dpi_awareness();
+      ComApartment::ensure();
+      check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                             reinterpret_cast<void**>(automation.put())),
+            "UI Automation is not available on this system (CoCreateInstance of CUIAutomation)");
+      check(automation->CreateTrueCondition(all.put()), "UI Automation: CreateTrueCondition");
+    } catch (const DesktopError& error) {
+      all = {};
+      automation = {};
+      problem = error.what();
+    }
+  }
+
   ComRef<IUIAutomation> automation;
   ComRef<IUIAutomationCondition> all;
   std::string problem;
-  bool tried = false;
 };
 
 ThreadAutomation& thread_automation() {
   thread_local ThreadAutomation state;
-  if (state.tried) return state;
-  state.tried = true;
-  try {
-    ensure_dpi_awareness();
-    ComApartment::ensure();
-    check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
-                           reinterpret_cast<void**>(state.automation.put())),
-          "UI Automation is not available on this system (CoCreateInstance of CUIAutomation)");
-    check(state.automation->CreateTrueCondition(state.all.put()), "UI Automation: CreateTrueCondition");
-  } catch (const DesktopError& error) {
-    state.automation = {};
-    state.problem = error.what();
-  }
   return state;
 }
 
