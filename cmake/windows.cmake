@@ -49,7 +49,7 @@ target_link_options(varnholt_app PRIVATE -mwindows -municode)
 
 # The Tcl/Tk library scripts beside the programs in the build tree too, where bundled_tcl_library looks.
 get_filename_component(_tcl_scripts ${TCL_LIBRARY} DIRECTORY)
-foreach(_folder tcl8.6 tk8.6)
+foreach(_folder tcl8.6 tk8.6 tcl8)
   if(EXISTS ${_tcl_scripts}/${_folder})
     add_custom_command(TARGET varnholt_app POST_BUILD
       COMMAND ${CMAKE_COMMAND} -E copy_directory ${_tcl_scripts}/${_folder} $<TARGET_FILE_DIR:varnholt_app>/lib/${_folder})
@@ -60,5 +60,6 @@ endforeach()
 add_executable(varnholt_test_helper tests/windows_test_helper.cpp)
 target_compile_definitions(varnholt_test_helper PRIVATE UNICODE _UNICODE)
 target_link_options(varnholt_test_helper PRIVATE -static -static-libgcc -static-libstdc++ -municode -mwindows)
-add_dependencies(varnholt_tests varnholt_test_helper)
+# The tests also look for the Tcl/Tk scripts the program's build puts beside it.
+add_dependencies(varnholt_tests varnholt_test_helper varnholt_app)
 target_compile_definitions(varnholt_tests PRIVATE "VARNHOLT_TEST_HELPER_PATH=\"$<TARGET_FILE:varnholt_test_helper>\"")

@@ -6,4 +6,5 @@ list(REMOVE_ITEM VARNHOLT_AUTOMATION_TESTS
 list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_desktop_contract_test.cpp
   tests/windows_desktop_test.cpp
+  tests/windows_tcl_library_test.cpp
   tests/windows_test_windows.cpp)
