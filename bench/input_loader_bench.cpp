@@ -1,7 +1,12 @@
-// Reading large number lists: a 1,000,000-line TXT list and a 200,000-record CSV list.
+// Reading large number lists: a 1,000,000-line TXT list and a 200,000-record CSV list, their time and the
+// peak memory of one load.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -61,10 +66,56 @@ const ListFile& csv_list() {
   return file;
 }
 
+// This process's resident memory now, in MiB.
+double resident_mib() {
+  long pages_total = 0, pages_resident = 0;
+  std::ifstream("/proc/self/statm") >> pages_total >> pages_resident;
+  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Loads the list once in a child process and records its peak resident memory ("peak_MiB") and what the load
+// added to the memory the child started with ("load_MiB"). A child of its own, so that the figure is one
+// load's and not the high-water mark of every earlier iteration and list.
+void count_peak_memory(benchmark::State& state, const fs::path& path) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) {
+    state.SkipWithError("no pipe to the measuring child");
+    return;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    double figures[2] = {resident_mib(), 0};
+    try {
+      benchmark::DoNotOptimize(varnholt::load_numbers(path));
+    } catch (...) {
+      _exit(1);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    figures[1] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    bool written = write(pipe_ends[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+    _exit(written ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  double figures[2] = {0, 0};
+  bool read_all = child > 0 && read(pipe_ends[0], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+  close(pipe_ends[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    state.SkipWithError("the measuring child failed");
+    return;
+  }
+  state.counters["peak_MiB"] = figures[1];
+  state.counters["load_MiB"] = figures[1] - figures[0];
+}
+
 void BM_LoadTxtMillionLines(benchmark::State& state) {
   const fs::path& path = txt_list().path();
   for (auto _ : state) benchmark::DoNotOptimize(varnholt::load_numbers(path));
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+  count_peak_memory(state, path);
 }
 BENCHMARK(BM_LoadTxtMillionLines)->Unit(benchmark::kMillisecond);
 
@@ -72,6 +123,7 @@ void BM_LoadCsv200kRecords(benchmark::State& state) {
   const fs::path& path = csv_list().path();
   for (auto _ : state) benchmark::DoNotOptimize(varnholt::load_numbers(path));
   state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+  count_peak_memory(state, path);
 }
 BENCHMARK(BM_LoadCsv200kRecords)->Unit(benchmark::kMillisecond);
 
