@@ -1,7 +1,7 @@
 // Reading large number lists: a 1,000,000-line TXT list and a 200,000-record CSV list, their time and the
 // peak memory of one load.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,16 +66,18 @@ const ListFile& csv_list() {
   return file;
 }
 
-// This process's resident memory now, in MiB.
-double resident_mib() {
-  long pages_total = 0, pages_resident = 0;
-  std::ifstream("/proc/self/statm") >> pages_total >> pages_resident;
-  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+// A figure of /proc/self/status ("VmRSS", "VmHWM"), in MiB.
+double status_mib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;  // in kB
+  }
+  return -1;
 }
 
-// Loads the list once in a child process and records its peak resident memory ("peak_MiB") and what the load
-// added to the memory the child started with ("load_MiB"). A child of its own, so that the figure is one
-// load's and not the high-water mark of every earlier iteration and list.
+// Loads the list once in a child process and records what the load added to the memory the child started
+// with ("load_MiB") and the child's peak ("peak_MiB"). The child gives back the memory its parent had freed
+// and restarts its high-water mark, so the figures are one load's and not those of earlier iterations.
 void count_peak_memory(benchmark::State& state, const fs::path& path) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) {
@@ -85,17 +87,17 @@ void count_peak_memory(benchmark::State& state, const fs::path& path) {
   pid_t child = fork();
   if (child == 0) {
     close(pipe_ends[0]);
-    double figures[2] = {resident_mib(), 0};
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the present VmRSS
+    double figures[2] = {status_mib("VmRSS"), 0};
     try {
       benchmark::DoNotOptimize(varnholt::load_numbers(path));
     } catch (...) {
       _exit(1);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    figures[1] = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    figures[1] = status_mib("VmHWM");
     bool written = write(pipe_ends[1], figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-    _exit(written ? 0 : 1);
+    _exit(written && figures[0] > 0 && figures[1] > 0 ? 0 : 1);
   }
   close(pipe_ends[1]);
   double figures[2] = {0, 0};
@@ -107,8 +109,8 @@ void count_peak_memory(benchmark::State& state, const fs::path& path) {
     state.SkipWithError("the measuring child failed");
     return;
   }
-  state.counters["peak_MiB"] = figures[1];
   state.counters["load_MiB"] = figures[1] - figures[0];
+  state.counters["peak_MiB"] = figures[1];
 }
 
 void BM_LoadTxtMillionLines(benchmark::State& state) {

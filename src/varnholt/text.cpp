@@ -3,6 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "varnholt/errors.hpp"
 
 namespace varnholt {
@@ -47,14 +50,31 @@ bool is_line_break(char32_t c) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
+size_t valid_utf8_prefix(std::string_view text) {
+  constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
   char32_t code_point;
-  for (size_t i = 0; i < text.size();) {
+  size_t i = 0;
+  while (i < text.size()) {
+    // Lists and paths are mostly ASCII: eight bytes without a high bit are eight whole characters.
+    if (std::uint64_t word; i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & HIGH_BITS) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     size_t length = sequence_length(text, i, code_point);
-    if (length == 0) return false;
+    if (length == 0) return i;
     i += length;
   }
-  return true;
+  return i;
+}
+
+bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+void throw_invalid_utf8(size_t position) {
+  throw UnicodeDecodeError("'utf-8' codec can't decode byte at position " + std::to_string(position) +
+                            ": invalid UTF-8");
 }
 
 std::u32string utf8_to_u32(std::string_view text) {
@@ -63,10 +83,7 @@ std::u32string utf8_to_u32(std::string_view text) {
   char32_t code_point;
   for (size_t i = 0; i < text.size();) {
     size_t length = sequence_length(text, i, code_point);
-    if (length == 0) {
-      throw UnicodeDecodeError("'utf-8' codec can't decode byte at position " + std::to_string(i) +
-                               ": invalid UTF-8");
-    }
+    if (length == 0) throw_invalid_utf8(i);
     out.push_back(code_point);
     i += length;
   }
