@@ -45,8 +45,9 @@ constexpr ByteSet byte_set(std::string_view bytes) {
 constexpr ByteSet TXT_ENDS = byte_set("\n\r\v\f\x1c\x1d\x1e\x85\xA8\xA9");
 // Bytes that can start a TXT line break: the one-byte breaks and the lead bytes of the longer ones.
 constexpr ByteSet TXT_BREAK_STARTS = byte_set("\n\r\v\f\x1c\x1d\x1e\xC2\xE2");
-// Bytes that can end a CSV record.
+// Bytes that can end a CSV record, and those that end an unquoted field.
 constexpr ByteSet CSV_ENDS = byte_set("\r\n");
+constexpr ByteSet CSV_FIELD_ENDS = byte_set(",\r\n");
 
 // The last dot of the file name starts the extension unless it is the name's first or last character.
 std::string extension_of(const fs::path& path) {
@@ -144,7 +145,8 @@ struct FreeSlots {
 // The kept numbers and the set of those seen: a flat open-addressing table kept at most half full. Sized
 // up front for the most numbers the input can hold, a large import neither rehashes nor chases nodes; a
 // bound that proves short only costs growing. Its zeroed memory comes from calloc, whose untouched pages
-// cost nothing.
+// cost nothing. A big table's slots are cache misses: each number waits in a short queue while its slot
+// is fetched, and the queue is taken in order, so first occurrences and repeats stay as they came.
 class Normaliser {
  public:
   explicit Normaliser(size_t most_numbers) {
@@ -162,7 +164,14 @@ class Normaliser {
       if (std::find(HEADER_VALUES.begin(), HEADER_VALUES.end(), lowered) == HEADER_VALUES.end()) ++_invalid;
       return;
     }
-    if (!insert(entry)) ++_duplicates;
+    if (_queued == QUEUE_LENGTH) insert(_queue[_queue_head]);
+    Queued& queued = _queue[_queue_head];
+    queued.hash = std::hash<std::string_view>{}(entry);
+    queued.size = entry.size();
+    std::memcpy(queued.bytes, entry.data(), entry.size());
+    __builtin_prefetch(&_slots.get()[queued.hash & _mask]);
+    _queue_head = (_queue_head + 1) % QUEUE_LENGTH;
+    _queued = std::min(_queued + 1, QUEUE_LENGTH);
   }
 
   // An entry that may not be UTF-8; such an entry is invalid.
@@ -175,6 +184,7 @@ class Normaliser {
   }
 
   ImportSummary summary() && {
+    for (; _queued > 0; --_queued) insert(_queue[(_queue_head + QUEUE_LENGTH - _queued) % QUEUE_LENGTH]);
     // The reservation was a bound; a list of few numbers keeps no room for many. The table goes first, so
     // that it and both copies of the numbers are never held at once.
     _slots.reset();
@@ -184,26 +194,40 @@ class Normaliser {
 
  private:
   static constexpr size_t MIN_SLOTS = 16;
+  // Enough numbers ahead to cover a fetch from memory.
+  static constexpr size_t QUEUE_LENGTH = 16;
+  // A number is at most max_digits characters of at most 4 bytes each.
+  static constexpr size_t MAX_NUMBER_BYTES = 4 * QQ_PATTERN.max_digits;
 
   struct Slot {
     std::uint32_t tag;     // the hash's high half, so that most mismatches need no text comparison
     std::uint32_t number;  // 1 + the index into _numbers; 0 for an empty slot
   };
 
-  // Appends `entry` to _numbers unless it is there already; true when appended.
-  bool insert(std::string_view entry) {
-    const std::uint64_t hash = std::hash<std::string_view>{}(entry);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    for (size_t i = hash & _mask;; i = (i + 1) & _mask) {
+  // A number whose slot is being fetched, with a copy of its text: the entry it came from may be gone.
+  struct Queued {
+    std::uint64_t hash;
+    size_t size;
+    char bytes[MAX_NUMBER_BYTES];
+  };
+
+  // Appends the number to _numbers unless it is there already, when it counts as a duplicate.
+  void insert(const Queued& queued) {
+    const std::string_view entry(queued.bytes, queued.size);
+    const auto tag = static_cast<std::uint32_t>(queued.hash >> 32);
+    for (size_t i = queued.hash & _mask;; i = (i + 1) & _mask) {
       Slot& slot = _slots.get()[i];
       if (slot.number == 0) {
         if (_numbers.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
         _numbers.emplace_back(entry);
         slot = Slot{tag, static_cast<std::uint32_t>(_numbers.size())};
         if (2 * _numbers.size() > _mask + 1) grow();
-        return true;
+        return;
       }
-      if (slot.tag == tag && _numbers[slot.number - 1] == entry) return false;
+      if (slot.tag == tag && _numbers[slot.number - 1] == entry) {
+        ++_duplicates;
+        return;
+      }
     }
   }
 
@@ -230,6 +254,9 @@ class Normaliser {
   std::vector<std::string> _numbers;
   std::unique_ptr<Slot, FreeSlots> _slots;
   size_t _mask = 0;
+  std::array<Queued, QUEUE_LENGTH> _queue;
+  size_t _queue_head = 0;  // where the next number goes; the oldest is _queued places before it
+  size_t _queued = 0;
   std::int64_t _duplicates = 0;
   std::int64_t _invalid = 0;
 };
@@ -293,7 +320,8 @@ class FirstFieldReader {
   explicit FirstFieldReader(Normaliser& normaliser) : _normaliser(normaliser) {}
 
   void feed(std::string_view piece) {
-    for (char c : piece) {
+    for (size_t i = 0; i < piece.size();) {
+      const char c = piece[i];
       switch (_state) {
         case State::start_field:
         case State::in_field:
@@ -305,20 +333,26 @@ class FirstFieldReader {
           } else if (c == '"' && _state == State::start_field) {
             _state = State::in_quoted;
           } else {
-            keep(c);
+            // The plain run up to the field's end, at once.
+            size_t end = i + 1;
+            while (end < piece.size() && !CSV_FIELD_ENDS[static_cast<unsigned char>(piece[end])]) ++end;
+            keep(piece.substr(i, end - i));
             _state = State::in_field;
+            i = end;
+            continue;
           }
           break;
-        case State::in_quoted:
-          if (c == '"') {
-            _state = State::quote_in_quoted;
-          } else {
-            keep(c);
-          }
-          break;
+        case State::in_quoted: {
+          size_t quote = piece.find('"', i);
+          keep(piece.substr(i, quote == std::string_view::npos ? std::string_view::npos : quote - i));
+          if (quote == std::string_view::npos) return;
+          _state = State::quote_in_quoted;
+          i = quote + 1;
+          continue;
+        }
         case State::quote_in_quoted:
           if (c == '"') {
-            keep(c);
+            keep(piece.substr(i, 1));
             _state = State::in_quoted;
           } else if (c == ',') {
             _in_first = false;
@@ -326,11 +360,12 @@ class FirstFieldReader {
           } else if (c == '\r' || c == '\n') {
             end_record();
           } else {
-            keep(c);
+            keep(piece.substr(i, 1));
             _state = State::in_field;
           }
           break;
       }
+      ++i;
     }
   }
 
@@ -339,8 +374,8 @@ class FirstFieldReader {
  private:
   enum class State { start_field, in_field, in_quoted, quote_in_quoted };
 
-  void keep(char c) {
-    if (_in_first) _first.push_back(c);
+  void keep(std::string_view text) {
+    if (_in_first) _first.append(text);
   }
 
   void end_record() {

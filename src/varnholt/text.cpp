@@ -51,21 +51,40 @@ bool is_line_break(char32_t c) {
 }  // namespace
 
 size_t valid_utf8_prefix(std::string_view text) {
+  // The rules of sequence_length, unrolled: number lists and paths are checked whole, byte by byte.
   constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
-  char32_t code_point;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  auto continuation = [&](size_t k) { return (bytes[k] & 0xC0) == 0x80; };
   size_t i = 0;
-  while (i < text.size()) {
-    // Lists and paths are mostly ASCII: eight bytes without a high bit are eight whole characters.
-    if (std::uint64_t word; i + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + i, sizeof word);
+  while (i < size) {
+    // Mostly ASCII: eight bytes without a high bit are eight whole characters.
+    if (std::uint64_t word; i + sizeof word <= size) {
+      std::memcpy(&word, bytes + i, sizeof word);
       if ((word & HIGH_BITS) == 0) {
         i += sizeof word;
         continue;
       }
     }
-    size_t length = sequence_length(text, i, code_point);
-    if (length == 0) return i;
-    i += length;
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      i += 1;
+    } else if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong form of ASCII
+      return i;
+    } else if (lead < 0xE0) {
+      if (i + 2 > size || !continuation(i + 1)) return i;
+      i += 2;
+    } else if (lead < 0xF0) {
+      if (i + 3 > size || !continuation(i + 1) || !continuation(i + 2)) return i;
+      if ((lead == 0xE0 && bytes[i + 1] < 0xA0) || (lead == 0xED && bytes[i + 1] >= 0xA0)) return i;  // overlong, surrogate
+      i += 3;
+    } else if (lead < 0xF5) {
+      if (i + 4 > size || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return i;
+      if ((lead == 0xF0 && bytes[i + 1] < 0x90) || (lead == 0xF4 && bytes[i + 1] >= 0x90)) return i;  // overlong, above U+10FFFF
+      i += 4;
+    } else {
+      return i;
+    }
   }
   return i;
 }
