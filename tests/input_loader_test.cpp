@@ -224,7 +224,8 @@ TEST_F(LoadNumbers, ReadsAListLargerThanAnyFixedLimit) {
 // "１０００００００" and on: eight full-width digits for 10000000 + i.
 std::string full_width_number(int i) {
   std::string number;
-  for (char digit : std::to_string(10'000'000 + i)) number += "\xEF\xBC" + std::string(1, static_cast<char>(0x90 + digit - '0'));
+  for (char digit : std::to_string(10'000'000 + i))
+    number += "\xEF\xBC" + std::string(1, static_cast<char>(0x90 + digit - '0'));
   return number;
 }
 

@@ -30,9 +30,6 @@ constexpr size_t PIECE_BYTES = 256 * 1024;
 // A character cut by the end of a piece is carried over to the next one: at most 3 of its 4 bytes.
 constexpr size_t MAX_CARRIED_BYTES = 3;
 
-// A kept number has at least this many bytes with the line end that separates it from the next one.
-constexpr size_t MIN_NUMBER_BYTES = 5 + 1;
-
 using ByteSet = std::array<bool, 256>;
 
 constexpr ByteSet byte_set(std::string_view bytes) {
@@ -95,11 +92,13 @@ size_t most_numbers(ListFile& file, const ByteSet& ends) {
     got = file.read(piece.data(), PIECE_BYTES);
     bytes += got;
     for (size_t i = 0; i < got; ++i) {
-      // CR LF ends one entry (but for one whose CR ends a piece: a bound may be one too high).
-      entries += ends[static_cast<unsigned char>(piece[i])] && !(piece[i] == '\r' && i + 1 < got && piece[i + 1] == '\n');
+      // CR LF ends one entry (a CR LF cut by the end of a piece counts twice: the bound is still a bound).
+      const bool cr_lf = piece[i] == '\r' && i + 1 < got && piece[i + 1] == '\n';
+      entries += ends[static_cast<unsigned char>(piece[i])] && !cr_lf;
     }
   }
-  return std::min(entries, (bytes + 1) / MIN_NUMBER_BYTES);
+  // A number takes at least min_digits bytes and a line end before the next one.
+  return std::min(entries, (bytes + 1) / (QQ_PATTERN.min_digits + 1));
 }
 
 // Reads the list's text in pieces that end on whole characters and hands each to `consume`, the byte-order
@@ -115,7 +114,7 @@ void read_text_pieces(ListFile& file, Consume&& consume) {
     end = got < PIECE_BYTES;
     std::string_view bytes(buffer.data(), carried + got);
     size_t valid = valid_utf8_prefix(bytes);
-    // With 4 bytes left the character at `valid` was whole and is bad; with fewer it may go on in the next piece.
+    // With 4 bytes left the character at `valid` is whole and bad; with fewer it may go on in the next piece.
     if (valid < bytes.size() && (end || bytes.size() - valid > MAX_CARRIED_BYTES)) throw_invalid_utf8(offset + valid);
     size_t start = first && has_utf8_bom(bytes) ? 3 : 0;
     consume(bytes.substr(start, valid - start));

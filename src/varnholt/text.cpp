@@ -76,11 +76,13 @@ size_t valid_utf8_prefix(std::string_view text) {
       i += 2;
     } else if (lead < 0xF0) {
       if (i + 3 > size || !continuation(i + 1) || !continuation(i + 2)) return i;
-      if ((lead == 0xE0 && bytes[i + 1] < 0xA0) || (lead == 0xED && bytes[i + 1] >= 0xA0)) return i;  // overlong, surrogate
+      // An overlong form, a surrogate.
+      if ((lead == 0xE0 && bytes[i + 1] < 0xA0) || (lead == 0xED && bytes[i + 1] >= 0xA0)) return i;
       i += 3;
     } else if (lead < 0xF5) {
       if (i + 4 > size || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return i;
-      if ((lead == 0xF0 && bytes[i + 1] < 0x90) || (lead == 0xF4 && bytes[i + 1] >= 0x90)) return i;  // overlong, above U+10FFFF
+      // An overlong form, a value above U+10FFFF.
+      if ((lead == 0xF0 && bytes[i + 1] < 0x90) || (lead == 0xF4 && bytes[i + 1] >= 0x90)) return i;
       i += 4;
     } else {
       return i;
@@ -93,7 +95,7 @@ bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == te
 
 void throw_invalid_utf8(size_t position) {
   throw UnicodeDecodeError("'utf-8' codec can't decode byte at position " + std::to_string(position) +
-                            ": invalid UTF-8");
+                           ": invalid UTF-8");
 }
 
 std::u32string utf8_to_u32(std::string_view text) {
