@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <string_view>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/image_resample.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/png_file.hpp"
@@ -161,7 +161,7 @@ RecognitionService RecognitionService::from_default() {
 }
 
 IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) const {
-  return match_patch(repository_, patch, order);
+  return match_patch(_repository, patch, order);
 }
 
 RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,

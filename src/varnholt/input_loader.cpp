@@ -13,8 +13,8 @@
 #include <new>
 #include <utility>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/text.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/paths.hpp"
 
