@@ -111,8 +111,8 @@ class SimDesktop : public Desktop {
   std::string log() const;
   // The same with the virtual time of each entry: "0.3 focus(main) 0.4 click(search)".
   std::string timed_log() const;
-  std::int64_t pointer_x() const { return pointer_x_; }
-  std::int64_t pointer_y() const { return pointer_y_; }
+  std::int64_t pointer_x() const { return _pointer_x; }
+  std::int64_t pointer_y() const { return _pointer_y; }
 
   Pauses pauses;
   // Called after every pointer move with its point (SimQQ shows a hovered row's buttons).
@@ -131,7 +131,7 @@ class SimDesktop : public Desktop {
   bool should_fail(Op op, const std::string& target);
   void record(const std::string& entry);
   void move_pointer_silently(std::int64_t x, std::int64_t y);
-  VirtualClock& clock() { return clock_; }
+  VirtualClock& clock() { return _clock; }
 
  private:
   struct Fault {
@@ -146,15 +146,15 @@ class SimDesktop : public Desktop {
     std::string text;
   };
 
-  std::shared_ptr<Node> find_open(std::int64_t handle);
+  std::shared_ptr<Node> _find_open(std::int64_t handle);
 
-  VirtualClock& clock_;
-  std::vector<std::shared_ptr<Node>> windows_;
-  std::vector<Fault> faults_;
-  std::vector<Entry> log_;
-  std::int64_t next_handle_ = 0x10010;
-  std::int64_t pointer_x_ = 0;
-  std::int64_t pointer_y_ = 0;
+  VirtualClock& _clock;
+  std::vector<std::shared_ptr<Node>> _windows;
+  std::vector<Fault> _faults;
+  std::vector<Entry> _log;
+  std::int64_t _next_handle = 0x10010;
+  std::int64_t _pointer_x = 0;
+  std::int64_t _pointer_y = 0;
 };
 
 }  // namespace varnholt::platform::sim

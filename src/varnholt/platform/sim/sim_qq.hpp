@@ -72,24 +72,24 @@ class SimQQ {
   // Opens a find panel now, as an earlier lookup would have left it.
   Node& open_find_panel(std::shared_ptr<SimFindPanel> panel);
 
-  std::int64_t handle() const { return main_->handle; }
-  std::int64_t pid() const { return pid_; }
-  Node& main_window() { return *main_; }
-  Node& search_box() { return *search_; }
+  std::int64_t handle() const { return _main->handle; }
+  std::int64_t pid() const { return _pid; }
+  Node& main_window() { return *_main; }
+  Node& search_box() { return *_search; }
   // The profile cards opened so far, in opening order ("card-1", "card-2", ...).
-  const std::vector<std::shared_ptr<Node>>& cards() const { return cards_; }
-  const std::vector<std::shared_ptr<Node>>& panels() const { return panels_; }
+  const std::vector<std::shared_ptr<Node>>& cards() const { return _cards; }
+  const std::vector<std::shared_ptr<Node>>& panels() const { return _panels; }
 
  private:
-  void on_search_changed();
-  void show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
+  void _on_search_changed();
+  void _show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
                  bool in_panel);
-  void clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
-  void hover(std::int64_t x, std::int64_t y);
-  void open_card(const SimCard& card);
-  void schedule_panel(std::shared_ptr<SimFindPanel> panel);
-  Node& open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
-  void fill_panel(Node& panel, const SimFindPanel& plan);
+  void _clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
+  void _hover(std::int64_t x, std::int64_t y);
+  void _open_card(const SimCard& card);
+  void _schedule_panel(std::shared_ptr<SimFindPanel> panel);
+  Node& _open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
+  void _fill_panel(Node& panel, const SimFindPanel& plan);
 
   struct ShownRow {
     std::shared_ptr<Node> node;
@@ -98,17 +98,17 @@ class SimQQ {
     int hover_serial = 0;
   };
 
-  SimDesktop& sim_;
-  std::int64_t pid_;
-  std::shared_ptr<Node> main_;
-  std::shared_ptr<Node> search_;
-  std::shared_ptr<Node> result_list_;
-  std::map<std::string, SimResults> results_;
-  std::map<std::string, int> tries_;
-  std::vector<ShownRow> shown_;
-  std::vector<std::shared_ptr<Node>> cards_;
-  std::vector<std::shared_ptr<Node>> panels_;
-  int search_serial_ = 0;
+  SimDesktop& _sim;
+  std::int64_t _pid;
+  std::shared_ptr<Node> _main;
+  std::shared_ptr<Node> _search;
+  std::shared_ptr<Node> _result_list;
+  std::map<std::string, SimResults> _results;
+  std::map<std::string, int> _tries;
+  std::vector<ShownRow> _shown;
+  std::vector<std::shared_ptr<Node>> _cards;
+  std::vector<std::shared_ptr<Node>> _panels;
+  int _search_serial = 0;
 };
 
 }  // namespace varnholt::platform::sim
