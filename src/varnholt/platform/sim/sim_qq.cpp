@@ -5,7 +5,6 @@ namespace varnholt::platform::sim {
 namespace {
 
 constexpr const char* QQ_CLASS = "TXGuiFoundation";
-constexpr std::int64_t ROW_HEIGHT = 56;
 constexpr std::int64_t ROW_PITCH = 60;
 
 // The texts QQ shows on a card of each kind; only "person" and "group" carry markers.
@@ -66,7 +65,7 @@ void SimQQ::_show_rows(Node& parent, const std::vector<SimRow>& rows, const std:
     auto node = _sim.add_child(parent, Node{.name = prefix + std::to_string(i + 1),
                                             .kind = ControlKind::ListItem,
                                             .text = plan.text,
-                                            .rect = {area.left + 10, top, area.right - 10, top + ROW_HEIGHT}});
+                                            .rect = {area.left + 10, top, area.right - 10, top + plan.height}});
     if (in_panel) {
       if (plan.card) {
         SimCard card = *plan.card;

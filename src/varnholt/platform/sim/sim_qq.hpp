@@ -39,6 +39,7 @@ struct SimRow {
   std::int64_t button_bottom = -10;          // the button's bottom relative to the row's bottom
   std::optional<SimCard> card;               // opened by the row's button (main window) or a double-click (find panel)
   std::shared_ptr<SimFindPanel> find_panel;  // opened by clicking the row itself
+  std::int64_t height = 56;                  // rows stand 60 pixels apart whatever their height
 };
 
 struct SimFindPanel {
