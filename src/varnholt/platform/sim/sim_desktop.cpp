@@ -134,6 +134,7 @@ class SimElement : public Element {
     _check(Op::SetFocus);
     Node& window = *_node->window;
     window.minimised = false;
+    _sim.raise(window);
     _sim.record("focus(" + _node->name + ")");
   }
 
@@ -157,8 +158,20 @@ class SimElement : public Element {
 
   void type_text(const std::string& text) override {
     _check_typing();
-    _node->text += text;
     _sim.record("type(" + _node->name + "," + text + ")");
+    if (_sim.keys_one_by_one) {
+      // The text is UTF-8: a character is a lead byte with its continuation bytes.
+      for (size_t start = 0; start < text.size();) {
+        size_t end = start + 1;
+        while (end < text.size() && (text[end] & 0xc0) == 0x80) ++end;
+        _node->text += text.substr(start, end - start);
+        if (_node->on_text_changed) _node->on_text_changed();
+        _sim.clock().sleep(_sim.pauses.key_s);
+        start = end;
+      }
+      return;
+    }
+    _node->text += text;
     if (_node->on_text_changed) _node->on_text_changed();
     // One key action per character; the text is UTF-8, so count code points.
     auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xc0) != 0x80; });
@@ -189,9 +202,12 @@ class SimElement : public Element {
     if (!_node->visible || !_node->enabled || !window.visible || window.minimised) {
       throw DesktopError("元素不可见或未启用，无法输入：" + _node->name);
     }
+    // Typing focuses the control first.
+    _sim.raise(*_node->window);
   }
 
   void _press(const char* action, const std::function<void()>& reaction) {
+    _sim.raise(*_node->window);
     const Rect& rect = _node->rect;
     _sim.move_pointer_silently(rect.left + rect.width() / 2, rect.top + rect.height() / 2);
     _sim.record(std::string(action) + "(" + _node->name + ")");
@@ -252,6 +268,7 @@ std::shared_ptr<Node> SimDesktop::add_window(Node window) {
   if (node->name.empty()) node->name = "window-" + std::to_string(_windows.size() + 1);
   attach(*node, node.get());
   _windows.push_back(node);
+  _stacking.insert(_stacking.begin(), node);
   return node;
 }
 
@@ -324,11 +341,18 @@ std::shared_ptr<Node> SimDesktop::_find_open(std::int64_t handle) {
   return nullptr;
 }
 
+const std::vector<std::shared_ptr<Node>>& SimDesktop::_listed() const { return z_order ? _stacking : _windows; }
+
+void SimDesktop::raise(Node& window) {
+  auto found = std::find_if(_stacking.begin(), _stacking.end(), [&](const auto& node) { return node.get() == &window; });
+  if (found != _stacking.end()) std::rotate(_stacking.begin(), found, found + 1);
+}
+
 std::vector<std::shared_ptr<Element>> SimDesktop::top_level_windows() {
   settle();
   std::vector<std::shared_ptr<Element>> elements;
   if (should_fail(Op::TopLevelWindows, "")) return elements;
-  for (auto& window : _windows) {
+  for (auto& window : _listed()) {
     if (window->closed || !window->visible || window->minimised) continue;
     elements.push_back(std::make_shared<SimElement>(*this, window));
   }
@@ -363,7 +387,7 @@ std::vector<std::shared_ptr<Win32Window>> SimDesktop::find_top_level_windows(con
   settle();
   if (should_fail(Op::FindTopLevelWindows, "")) throw injected(Op::FindTopLevelWindows, "");
   std::vector<std::shared_ptr<Win32Window>> found;
-  for (auto& window : _windows) {
+  for (auto& window : _listed()) {
     if (window->closed || window->class_name != class_name) continue;
     if (window->hung) {
       // The text query gives up after its time-out; a window without text never matches.
@@ -397,7 +421,15 @@ void SimDesktop::post_close(std::int64_t handle) {
   if (should_fail(Op::PostClose, name)) throw injected(Op::PostClose, name);
   if (window == nullptr) throw DesktopError("窗口句柄无效：" + name);
   record("close(" + name + ")");
-  if (!window->ignores_close) close(*window);
+  if (window->ignores_close) return;
+  if (window->close_delay_s <= 0) {
+    close(*window);
+    return;
+  }
+  // QQ carries the close out on its own time; until then the window is listed and answers as before.
+  _clock.at(_clock.monotonic() + window->close_delay_s, [this, window] {
+    if (!window->closed) close(*window);
+  });
 }
 
 }  // namespace varnholt::platform::sim

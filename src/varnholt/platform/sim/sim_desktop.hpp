@@ -37,6 +37,7 @@ struct Node {
   bool hung = false;  // does not answer the Win32 text query
   bool closed = false;
   bool ignores_close = false;     // WM_CLOSE has no effect
+  double close_delay_s = 0.0;     // from a posted WM_CLOSE to the closed window
   std::optional<RgbImage> image;  // what a screen copy shows; a plain image of the window's size otherwise
 
   // Reactions of the program behind the element (SimQQ sets them).
@@ -115,6 +116,12 @@ class SimDesktop : public Desktop {
   std::int64_t pointer_y() const { return _pointer_y; }
 
   Pauses pauses;
+  // Top-level windows list in z-order, the most recently opened, focused, clicked or typed into first,
+  // as Windows lists them; otherwise in the order they were added.
+  bool z_order = false;
+  // Typed text reaches the control one character at a time, each followed by its key pause, and the
+  // control's reaction runs after each; otherwise the whole text arrives at once.
+  bool keys_one_by_one = false;
   // Called after every pointer move with its point (SimQQ shows a hovered row's buttons).
   std::function<void(std::int64_t x, std::int64_t y)> on_pointer_move;
 
@@ -131,6 +138,8 @@ class SimDesktop : public Desktop {
   bool should_fail(Op op, const std::string& target);
   void record(const std::string& entry);
   void move_pointer_silently(std::int64_t x, std::int64_t y);
+  // Brings the window to the top of the z-order.
+  void raise(Node& window);
   VirtualClock& clock() { return _clock; }
 
  private:
@@ -147,9 +156,12 @@ class SimDesktop : public Desktop {
   };
 
   std::shared_ptr<Node> _find_open(std::int64_t handle);
+  // The windows in listing order: z-order or the order they were added.
+  const std::vector<std::shared_ptr<Node>>& _listed() const;
 
   VirtualClock& _clock;
   std::vector<std::shared_ptr<Node>> _windows;
+  std::vector<std::shared_ptr<Node>> _stacking;  // topmost first
   std::vector<Fault> _faults;
   std::vector<Entry> _log;
   std::int64_t _next_handle = 0x10010;

@@ -1,5 +1,7 @@
 #include "varnholt/platform/sim/sim_qq.hpp"
 
+#include <algorithm>
+
 namespace varnholt::platform::sim {
 
 namespace {
@@ -35,20 +37,50 @@ SimQQ::SimQQ(SimDesktop& sim, std::int64_t pid, Rect rect) : _sim(sim), _pid(pid
 void SimQQ::results_for(const std::string& qq, SimResults results) { _results[qq] = std::move(results); }
 
 void SimQQ::_on_search_changed() {
-  // QQ drops its list as soon as the box changes and lists anew a while after the typing stops.
+  // QQ drops its list as soon as the box changes and lists anew a while after the typing stops; a cleared
+  // box may keep the previous rows for a moment.
   int serial = ++_search_serial;
-  std::vector<std::shared_ptr<Node>> rows;
-  for (auto& shown : _shown) rows.push_back(shown.node);
-  _shown.clear();
-  _clear_rows(*_result_list, rows);
   std::string text = _search->text;
+  std::vector<std::shared_ptr<Node>> previous;
+  for (auto& shown : _shown) {
+    if (!shown.stale) previous.push_back(shown.node);
+  }
+  if (text.empty() && listing.stale_rows_s > 0) {
+    for (auto& shown : _shown) shown.stale = true;
+    _sim.at(_sim.now() + listing.stale_rows_s, [this, previous] { _drop_rows(previous); });
+  } else {
+    _drop_rows(previous);
+  }
+  if (text.empty()) return;
   auto found = _results.find(text);
-  if (text.empty() || found == _results.end()) return;
+  if (found == _results.end()) {
+    if (listing.filters_as_typed) _show_rows(*_result_list, _rows_holding(text), "row", _main->rect.top + 200, false);
+    return;
+  }
   if (++_tries[text] <= found->second.ignored_tries) return;
   _sim.at(_sim.now() + found->second.delay_s, [this, serial, text] {
     if (serial != _search_serial) return;
     _show_rows(*_result_list, _results[text].rows, "row", _main->rect.top + 200, false);
   });
+}
+
+std::vector<SimRow> SimQQ::_rows_holding(const std::string& text) const {
+  std::vector<SimRow> rows;
+  for (const auto& [number, results] : _results) {
+    for (const SimRow& row : results.rows) {
+      bool listed = std::any_of(rows.begin(), rows.end(), [&](const SimRow& other) { return other.text == row.text; });
+      if (!listed && row.text.find(text) != std::string::npos) rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+void SimQQ::_drop_rows(const std::vector<std::shared_ptr<Node>>& rows) {
+  for (const auto& row : rows) {
+    if (row->gone) continue;
+    _sim.remove(*_result_list, row);
+    std::erase_if(_shown, [&](const ShownRow& shown) { return shown.node == row; });
+  }
 }
 
 void SimQQ::_clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows) {
@@ -79,13 +111,12 @@ void SimQQ::_show_rows(Node& parent, const std::vector<SimRow>& rows, const std:
       auto panel = plan.find_panel;
       node->on_click = [this, panel] { _schedule_panel(panel); };
     }
-    _shown.push_back(ShownRow{node, plan, nullptr, 0});
+    _shown.push_back(ShownRow{.node = node, .plan = plan});
   }
 }
 
 void SimQQ::_hover(std::int64_t x, std::int64_t y) {
-  for (size_t i = 0; i < _shown.size(); ++i) {
-    ShownRow& row = _shown[i];
+  for (ShownRow& row : _shown) {
     bool hovered = inside(row.node->rect, x, y);
     if (!hovered) {
       ++row.hover_serial;
@@ -98,9 +129,11 @@ void SimQQ::_hover(std::int64_t x, std::int64_t y) {
     if (row.button || !row.plan.buttons) continue;
     int serial = ++row.hover_serial;
     int search = _search_serial;
-    _sim.at(_sim.now() + row.plan.buttons_delay_s, [this, i, serial, search] {
-      if (search != _search_serial || i >= _shown.size()) return;
-      ShownRow& row = _shown[i];
+    std::shared_ptr<Node> node = row.node;
+    _sim.at(_sim.now() + row.plan.buttons_delay_s, [this, node, serial, search] {
+      auto shown = std::find_if(_shown.begin(), _shown.end(), [&](const ShownRow& row) { return row.node == node; });
+      if (search != _search_serial || shown == _shown.end()) return;
+      ShownRow& row = *shown;
       if (row.hover_serial != serial || row.button) return;
       const Rect& r = row.node->rect;
       row.button = _sim.add_child(*row.node, Node{.name = row.node->name + ".button",
@@ -126,6 +159,7 @@ void SimQQ::_open_card(const SimCard& card) {
                                      .rect = {left, top, left + card.width, top + card.height},
                                      .pid = card.pid.value_or(_pid),
                                      .ignores_close = card.ignores_close,
+                                     .close_delay_s = card.close_delay_s,
                                      .image = card.image});
   std::vector<std::shared_ptr<Node>> texts;
   for (const std::string& text : card_texts(card.kind)) {

@@ -26,6 +26,7 @@ struct SimCard {
   std::optional<RgbImage> image;                 // what a screen copy shows (a PNG via load_rgb_image)
   std::optional<double> markers_vanish_after_s;  // the card then reads as "unknown"
   bool ignores_close = false;
+  double close_delay_s = 0.0;  // from the posted close to the closed window (QQ closes on its own time)
 };
 
 struct SimFindPanel;
@@ -52,6 +53,16 @@ struct SimFindPanel {
   std::string class_name = "TXGuiFoundation";
   std::int64_t width = 600;
   std::int64_t height = 500;
+};
+
+// How QQ's result list follows the search box. The defaults keep it simple: the list empties when the box
+// changes and shows a number's rows that number's delay after it was typed.
+struct SimListing {
+  // The list filters as characters arrive: a text typed so far that is not a number given to results_for
+  // lists at once every such number's rows whose text holds it. Needs the desktop's keys_one_by_one.
+  bool filters_as_typed = false;
+  // A cleared box keeps the rows listed before for this long, beside any new rows.
+  double stale_rows_s = 0.0;
 };
 
 // What QQ lists for one typed number.
@@ -81,11 +92,17 @@ class SimQQ {
   const std::vector<std::shared_ptr<Node>>& cards() const { return _cards; }
   const std::vector<std::shared_ptr<Node>>& panels() const { return _panels; }
 
+  SimListing listing;
+
  private:
   void _on_search_changed();
   void _show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
                  bool in_panel);
   void _clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
+  // The rows of every number given to results_for whose text holds `text`, each text once.
+  std::vector<SimRow> _rows_holding(const std::string& text) const;
+  // Takes main-window rows out of the list; rows already gone are passed over.
+  void _drop_rows(const std::vector<std::shared_ptr<Node>>& rows);
   void _hover(std::int64_t x, std::int64_t y);
   void _open_card(const SimCard& card);
   void _schedule_panel(std::shared_ptr<SimFindPanel> panel);
@@ -97,6 +114,7 @@ class SimQQ {
     SimRow plan;
     std::shared_ptr<Node> button;
     int hover_serial = 0;
+    bool stale = false;  // listed for an earlier text, going once its moment is over
   };
 
   SimDesktop& _sim;
