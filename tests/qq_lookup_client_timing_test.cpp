@@ -87,9 +87,9 @@ TEST_F(QQLookup, LookupsInARowOnAClientWithEveryTimingKnobOn) {
   qq.results_for("123456", {.rows = {{.text = "李四 123456", .card = card("person", 60, 0.8)}}});
   qq.results_for("12345", {.rows = {{.text = "某某群 12345", .card = card("group", 10, 0.8)},
                                     {.text = "张三 12345", .card = card("person", 200, 0.8)}}});
-  qq.results_for("55555", {.rows = {{.text = "到查找面板找 55555",
-                                     .find_panel = panel({.rows = {{.text = "王五 55555",
-                                                                    .card = card("person", 120, 0.8)}}})}}});
+  qq.results_for(
+      "55555", {.rows = {{.text = "到查找面板找 55555",
+                          .find_panel = panel({.rows = {{.text = "王五 55555", .card = card("person", 120, 0.8)}}})}}});
   qq.results_for("66666", {.rows = {{.text = "某某群 66666", .card = card("group", 30, 0.8)},
                                     {.text = "另一群 66666", .card = card("group", 40, 0.8)}}});
   struct Step {

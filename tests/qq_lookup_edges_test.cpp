@@ -35,13 +35,13 @@ TEST_F(QQLookup, CardTextIsItsOwnAndEveryDescendantsTextOnSeparateLines) {
     const char* closed;
   };
   const Case cases[] = {
-      {"加为好友", {}, nullptr, "TXGuiFoundation", "close(card) "},               // the window's own text counts
-      {"资料卡", {"", "申请加群"}, nullptr, "TXGuiFoundation", "close(card) "},   // empty texts stay in place
-      {"资料卡", {"昵称"}, "群主/管理员", "TXGuiFoundation", "close(card) "},     // at any depth
-      {"资料卡", {"申请", "加群"}, nullptr, "TXGuiFoundation", ""},               // a marker never spans two texts
-      {"群介", {"绍"}, nullptr, "TXGuiFoundation", ""},                           // nor the title and a text
-      {"资料卡", {"加为好友"}, nullptr, "Other", ""},                             // only QQ's window class
-      {"资料卡", {"加为好友"}, nullptr, "TXGuiFoundation ", ""},                  // exactly
+      {"加为好友", {}, nullptr, "TXGuiFoundation", "close(card) "},              // the window's own text counts
+      {"资料卡", {"", "申请加群"}, nullptr, "TXGuiFoundation", "close(card) "},  // empty texts stay in place
+      {"资料卡", {"昵称"}, "群主/管理员", "TXGuiFoundation", "close(card) "},    // at any depth
+      {"资料卡", {"申请", "加群"}, nullptr, "TXGuiFoundation", ""},              // a marker never spans two texts
+      {"群介", {"绍"}, nullptr, "TXGuiFoundation", ""},                          // nor the title and a text
+      {"资料卡", {"加为好友"}, nullptr, "Other", ""},                            // only QQ's window class
+      {"资料卡", {"加为好友"}, nullptr, "TXGuiFoundation ", ""},                 // exactly
   };
   for (const Case& c : cases) {
     QQScene scene;
@@ -110,12 +110,13 @@ TEST_F(QQLookup, WindowWhoseReadsFailIsPassedOverByTheCardAndPanelScans) {
   sim.fail_next(Op::Rectangle, "broken", 1000);
   rows({{.text = "到查找面板找 12345", .find_panel = panel({.no_result = true})}});
   EXPECT_EQ(lookup(), (CaptureOutcome{"未找到相关资料", "QQ 查找面板未搜索到 12345"}));
-  EXPECT_EQ(sim.log(), "close(stale) " + std::string(TYPED) + " click(row1) focus(find-1) capture(find-1) close(find-1)");
+  EXPECT_EQ(sim.log(),
+            "close(stale) " + std::string(TYPED) + " click(row1) focus(find-1) capture(find-1) close(find-1)");
 }
 
 TEST_F(QQLookup, HoverPointIsHalfwayDownTheRowButAtLeastOnePixel) {
-  for (auto [height, move] : {std::pair{41, "move(370,320)"}, std::pair{1, "move(370,301)"},
-                              std::pair{0, "move(370,301)"}}) {
+  for (auto [height, move] :
+       {std::pair{41, "move(370,320)"}, std::pair{1, "move(370,301)"}, std::pair{0, "move(370,301)"}}) {
     QQScene scene;
     scene.qq.results_for("12345", {.rows = {{.text = "张三 12345", .height = height}}});
     EXPECT_EQ(scene.failed_lookup(shot), NOTHING_OPENED);
@@ -172,7 +173,8 @@ TEST_F(QQLookup, AfterOnlyGroupCardsTheFileHoldsTheLastOneCaptured) {
 TEST_F(QQLookup, RowsListedOnlyOnTheSecondOrThirdTypingTryAreFound) {
   for (int ignored_tries : {1, 2}) {
     QQScene scene;
-    scene.qq.results_for("12345", {.rows = {{.text = "张三 12345", .card = SimCard{}}}, .ignored_tries = ignored_tries});
+    scene.qq.results_for("12345",
+                         {.rows = {{.text = "张三 12345", .card = SimCard{}}}, .ignored_tries = ignored_tries});
     EXPECT_EQ(scene.lookup(shot), (CaptureOutcome{"个人资料已截图", "资料卡截图对应 QQ 号：12345"})) << ignored_tries;
     std::string log = scene.sim.log();
     int typings = 0;

@@ -10,15 +10,16 @@ namespace {
 class SimDesktopTiming : public ::testing::Test {
  protected:
   std::shared_ptr<Node> window(const std::string& name, double close_delay_s = 0) {
-    return sim.add_window({.name = name, .text = "QQ", .class_name = "TX", .rect = {0, 0, 300, 500},
-                           .close_delay_s = close_delay_s});
+    return sim.add_window(
+        {.name = name, .text = "QQ", .class_name = "TX", .rect = {0, 0, 300, 500}, .close_delay_s = close_delay_s});
   }
 
   std::string listed() {
     std::string names;
     for (const auto& element : sim.top_level_windows()) names += "[" + sim.window(element->handle()).name + "]";
     std::string win32;
-    for (const auto& found : sim.find_top_level_windows("TX", "QQ")) win32 += "[" + sim.window(found->handle()).name + "]";
+    for (const auto& found : sim.find_top_level_windows("TX", "QQ"))
+      win32 += "[" + sim.window(found->handle()).name + "]";
     EXPECT_EQ(win32, names);
     return names;
   }

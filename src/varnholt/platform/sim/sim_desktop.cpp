@@ -344,7 +344,8 @@ std::shared_ptr<Node> SimDesktop::_find_open(std::int64_t handle) {
 const std::vector<std::shared_ptr<Node>>& SimDesktop::_listed() const { return z_order ? _stacking : _windows; }
 
 void SimDesktop::raise(Node& window) {
-  auto found = std::find_if(_stacking.begin(), _stacking.end(), [&](const auto& node) { return node.get() == &window; });
+  auto found =
+      std::find_if(_stacking.begin(), _stacking.end(), [&](const auto& node) { return node.get() == &window; });
   if (found != _stacking.end()) std::rotate(_stacking.begin(), found, found + 1);
 }
 

@@ -89,7 +89,7 @@ void SimQQ::_clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows) 
 }
 
 void SimQQ::_show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
-                      bool in_panel) {
+                       bool in_panel) {
   const Rect& area = parent.window->rect;
   for (size_t i = 0; i < rows.size(); ++i) {
     const SimRow& plan = rows[i];

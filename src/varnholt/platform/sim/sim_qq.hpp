@@ -97,7 +97,7 @@ class SimQQ {
  private:
   void _on_search_changed();
   void _show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
-                 bool in_panel);
+                  bool in_panel);
   void _clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
   // The rows of every number given to results_for whose text holds `text`, each text once.
   std::vector<SimRow> _rows_holding(const std::string& text) const;
