@@ -37,7 +37,7 @@ struct Node {
   bool hung = false;  // does not answer the Win32 text query
   bool closed = false;
   bool ignores_close = false;     // WM_CLOSE has no effect
-  double close_delay_s = 0.0;     // from a posted WM_CLOSE to the closed window
+  double close_delay_s = 0.0;     // from a posted WM_CLOSE to the closed window; listed as before meanwhile
   std::optional<RgbImage> image;  // what a screen copy shows; a plain image of the window's size otherwise
 
   // Reactions of the program behind the element (SimQQ sets them).
@@ -84,8 +84,8 @@ class SimDesktop : public Desktop {
 
   explicit SimDesktop(VirtualClock& clock);
 
-  // Adds a top-level window (on top of the listing order's end) and gives it the next handle, unless it has
-  // one. Returns the window, owned by the desktop.
+  // Adds a top-level window, last in the order of adding and topmost in z-order, and gives it the next
+  // handle, unless it has one. Returns the window, owned by the desktop.
   std::shared_ptr<Node> add_window(Node window);
   // Appends a child to `parent` and returns it.
   std::shared_ptr<Node> add_child(Node& parent, Node child);

@@ -92,6 +92,7 @@ class SimQQ {
   const std::vector<std::shared_ptr<Node>>& cards() const { return _cards; }
   const std::vector<std::shared_ptr<Node>>& panels() const { return _panels; }
 
+  // How the result list follows the search box; takes effect at the box's next change.
   SimListing listing;
 
  private:
