@@ -114,6 +114,14 @@ TEST_F(QQLookup, WindowWhoseReadsFailIsPassedOverByTheCardAndPanelScans) {
             "close(stale) " + std::string(TYPED) + " click(row1) focus(find-1) capture(find-1) close(find-1)");
 }
 
+TEST_F(QQLookup, RowsAreListItemsWhoseTextHoldsTheNumberAnywhere) {
+  // A text element that shows the number is no row; a list item that shows a longer number is one.
+  sim.add_child(qq.main_window(), {.name = "hint", .text = "12345", .rect = {110, 700, 390, 756}});
+  rows({{.text = "李四 123456", .buttons = false}});
+  EXPECT_EQ(failed_lookup(), NOTHING_OPENED);
+  EXPECT_EQ(sim.log(), std::string(TYPED) + " move(370,328)");
+}
+
 TEST_F(QQLookup, HoverPointIsHalfwayDownTheRowButAtLeastOnePixel) {
   for (auto [height, move] :
        {std::pair{41, "move(370,320)"}, std::pair{1, "move(370,301)"}, std::pair{0, "move(370,301)"}}) {
