@@ -32,6 +32,8 @@ struct StartupRequest {
 
   // A copy bound to the window `handle`; this request does not change.
   StartupRequest for_window(std::int64_t handle) const;
+
+  bool operator==(const StartupRequest&) const = default;
 };
 
 // The payload of "startup_windows": at least two candidates, in listing order.
@@ -84,9 +86,10 @@ class DeferredAutomation : public Automation {
 
 class StartupPreparation : public BackgroundThread {
  public:
-  // Kinds left empty take the system's defaults over `platform`: QQAutomation, a BatchStore in the default
-  // output root, a CaptureWorker. The thread is named "qq-startup-<generation>". Starts nothing; make it with
-  // std::make_shared (start() needs a shared owner). `platform`'s backends must outlive the thread.
+  // Kinds left empty (each member of automation_type on its own) take the system's defaults over `platform`:
+  // QQAutomation, a BatchStore in the default output root, a CaptureWorker, all on the bundle's clock. The
+  // thread is named "qq-startup-<generation>". Throws TypeError for a null request. Starts nothing; make it
+  // with std::make_shared (start() needs a shared owner). `platform`'s backends must outlive the thread.
   struct Kinds {
     AutomationType automation_type;
     StoreType store_type;
