@@ -106,10 +106,13 @@ void QQAutomation::_close_detail_windows() {
 }
 
 void QQAutomation::_close_window(const ElementPtr& window) {
-  // Remembered even when the post fails: the lookup is done with the window either way.
-  _closed_handles.insert(window->handle());
   // A window that has gone needs no closing; nothing waits for the close anyway.
-  swallow_ordinary_errors([&] { _desktop.post_close(window->handle()); });
+  swallow_ordinary_errors([&] {
+    std::int64_t handle = window->handle();
+    // Remembered even when the post fails: the lookup is done with the window either way.
+    _closed_handles.insert(handle);
+    _desktop.post_close(handle);
+  });
 }
 
 void QQAutomation::_capture_window(const ElementPtr& window, const std::filesystem::path& path) {
