@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "recognition_fixtures.hpp"
+#include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/paths.hpp"
@@ -56,7 +57,7 @@ TEST(PngFile, AFailedWriteIsTheOSErrorOfThePath) {
     write_png_file(cv::Mat(27, 21, CV_8UC3, cv::Scalar(1, 2, 3)), path);
     FAIL() << "no error";
   } catch (const OSError& error) {
-    EXPECT_EQ(error_text(error), "IsADirectoryError: [Errno 21] Is a directory: '" + path_to_utf8(path) + "'");
+    EXPECT_EQ(error_text(error), testing::folder_open_error(path));
   }
 }
 
