@@ -200,7 +200,9 @@ const Case CASES[] = {
      "DecompressionBombError: Image size (16777216 pixels) exceeds limit of 4194304 pixels, could be "
      "decompression bomb DOS attack.",
      16},
-    {"template_library_fuzz", "template-set-png-listed-often.bin", "3000 templates", 48},
+    {"template_library_fuzz", "template-set-png-listed-often.bin", "3000 templates", 64},
+    {"template_library_fuzz", "template-set-png-ztxt-length.bin", "RecognitionError: 图标模板库为空或全部损坏", 16},
+    {"template_library_fuzz", "template-set-png-ztxt-bomb.bin", "1 templates", 16},
 };
 
 std::string replay(const std::string& target, const std::string& bytes, const TempDir& dir) {

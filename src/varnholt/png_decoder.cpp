@@ -10,11 +10,31 @@ namespace varnholt {
 
 namespace {
 
-// Far above any chunk our own files carry (a few text chunks at most); a larger one is damage or an attack,
-// and refusing it keeps libpng from allocating what its length field claims.
+// Far above any chunk our own files carry (a few text chunks at most); a larger one is damage or an attack.
+// It bounds the compressed text libpng inflates, too.
 constexpr png_alloc_size_t MAX_CHUNK_BYTES = 1u << 20;
 // Ancillary chunks kept in memory at once (texts, palettes, unknown ones); libpng skips the rest.
 constexpr png_uint_32 MAX_CACHED_CHUNKS = 16;
+
+std::uint32_t big_endian32(const unsigned char* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// libpng allocates what a chunk's length field claims before it reads the chunk (a 2 GB text chunk in a
+// 2 KB file), and its own limit does not cover every kind of chunk. So every chunk up to the end chunk must
+// lie within the bytes, and all but the image data must stay under MAX_CHUNK_BYTES, before libpng starts.
+bool chunks_fit(const unsigned char* data, std::size_t size) {
+  std::size_t at = 8;
+  while (size - at >= 12) {
+    const std::uint32_t length = big_endian32(data + at);
+    if (length > size - at - 12) return false;
+    const unsigned char* type = data + at + 4;
+    if (std::memcmp(type, "IDAT", 4) != 0 && length > MAX_CHUNK_BYTES) return false;
+    if (std::memcmp(type, "IEND", 4) == 0) return true;
+    at += 12 + std::size_t{length};
+  }
+  return false;
+}
 
 struct MemoryInput {
   const unsigned char* data;
@@ -96,10 +116,11 @@ std::string decompression_bomb_message(std::uint64_t pixels, std::uint64_t max_p
 }
 
 cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels) {
-  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) return {};
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 8 || png_sig_cmp(data, 0, 8) != 0 || !chunks_fit(data, bytes.size())) return {};
   PngReader reader;
   if (!reader.is_ready()) throw std::bad_alloc();
-  MemoryInput input{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0};
+  MemoryInput input{data, bytes.size(), 0};
   if (!reader.read_header(input)) return {};
   const std::uint64_t pixels = std::uint64_t{reader.width()} * reader.height();
   if (pixels > max_pixels) throw DecompressionBombError(decompression_bomb_message(pixels, max_pixels));
