@@ -120,6 +120,10 @@ constexpr bool ADDRESS_SANITIZER = false;
 constexpr bool ADDRESS_SANITIZER = false;
 #endif
 
+// AddressSanitizer keeps freed memory in quarantine (256 MiB at most) and maps shadow memory beside each
+// allocation: under it the bounds are looser by this much.
+constexpr long SANITIZER_SLACK_MIB = ADDRESS_SANITIZER ? 320 : 0;
+
 // Runs `replay` in a child process on a small stack and reports what it gave and what it cost. Without
 // AddressSanitizer (whose shadow memory needs the whole address space) the child's address space is capped
 // a little above `peak_mib`, so a replay that runs away fails fast instead of taking the machine's memory.
@@ -226,7 +230,7 @@ TEST(FuzzCases, EveryCaseGivesItsOutcomeWithinItsMemoryBound) {
       }
     }, c.peak_mib);
     EXPECT_EQ(outcome.text, c.outcome) << c.file;
-    EXPECT_LE(outcome.peak_growth_kib, c.peak_mib * 1024) << c.file;
+    EXPECT_LE(outcome.peak_growth_kib, (c.peak_mib + SANITIZER_SLACK_MIB) * 1024) << c.file;
     EXPECT_EQ(outcome.descriptors_left_open, 0) << c.file;
   }
 }
