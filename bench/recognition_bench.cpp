@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "test_support.hpp"
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/icon_recognition.hpp"
 
 namespace {

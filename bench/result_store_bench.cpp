@@ -7,7 +7,7 @@
 #include <string>
 
 #include "test_support.hpp"
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/result_store.hpp"
 
 namespace {
@@ -61,7 +61,7 @@ void BM_UpsertAtTenThousandResults(benchmark::State& state) {
   static varnholt::testing::TempDir root;
   static const std::vector<std::string> numbers = batch_numbers();
   static const std::unique_ptr<varnholt::BatchStore> filled = [] {
-    auto made = std::make_unique<varnholt::BatchStore>(numbers, root.path());
+    auto made = std::make_unique<varnholt::BatchStore>(numbers, varnholt::platform::real_clock(), root.path());
     fill(*made, numbers);
     return made;
   }();

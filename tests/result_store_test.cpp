@@ -58,7 +58,7 @@ std::string meta(const fs::path& batch_dir, const std::string& state, int number
 class BatchStoreTest : public ::testing::Test {
  protected:
   std::unique_ptr<BatchStore> store(std::vector<std::string> numbers) {
-    return std::make_unique<BatchStore>(std::move(numbers), root_, std::nullopt, clock_);
+    return std::make_unique<BatchStore>(std::move(numbers), clock_, root_);
   }
   std::string csv(const BatchStore& store) { return read_bytes(store.csv_path); }
   fs::path csv_tmp(const BatchStore& store) { return store.batch_dir / path_from_utf8("Varnholt清单.tmp"); }
@@ -191,7 +191,7 @@ TEST_F(BatchStoreTest, AGivenBatchFolderIsUsedUnchangedAndItsOtherFilesStay) {
   write_bytes(given / "Varnholt清单.csv", "old list");
   write_bytes(given / "run_meta.json", "{}");
   write_bytes(given / "screenshots" / "11111.png", "png");
-  BatchStore batch({"11111"}, root_, given, clock_);
+  BatchStore batch({"11111"}, clock_, root_, given);
   EXPECT_EQ(batch.batch_dir, given);
   EXPECT_FALSE(fs::exists(root_));
   EXPECT_EQ(read_bytes(batch.csv_path), BOM + HEADER);
@@ -219,10 +219,10 @@ TEST_F(BatchStoreTest, BatchesBegunInTheSameSecondGetFoldersOfTheirOwn) {
 
 TEST_F(BatchStoreTest, ConstructionFailsWithTheFileSystemError) {
   write_bytes(dir_ / "taken", "a file");
-  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "taken", clock_); }),
+  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, clock_, std::nullopt, dir_ / "taken"); }),
             "NotADirectoryError: [Errno 20] Not a directory: '" + path_to_utf8(dir_ / "taken") + "'");
   write_bytes(dir_ / "batch" / "screenshots", "a file");
-  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, std::nullopt, dir_ / "batch", clock_); }),
+  EXPECT_EQ(failure_of([&] { BatchStore({"1"}, clock_, std::nullopt, dir_ / "batch"); }),
             "NotADirectoryError: [Errno 20] Not a directory: '" + path_to_utf8(dir_ / "batch" / "screenshots") + "'");
 }
 
@@ -300,7 +300,7 @@ TEST(DefaultOutputRoot, IsWhereAStoreWithoutRootMakesItsFolder) {
   TempDir profile;
   ScopedEnv env("USERPROFILE", path_to_utf8(profile.path()));
   platform::VirtualClock clock(START);
-  BatchStore batch({"11111"}, std::nullopt, std::nullopt, clock);
+  BatchStore batch({"11111"}, clock);
   EXPECT_EQ(batch.batch_dir, profile.path() / "Documents" / "Varnholt" / "20240501_123456");
   EXPECT_TRUE(fs::is_regular_file(batch.csv_path));
 }

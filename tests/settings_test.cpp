@@ -6,6 +6,7 @@
 
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/resource_search.hpp"
 
 namespace varnholt {
 namespace {

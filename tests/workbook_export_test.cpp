@@ -358,7 +358,8 @@ TEST_F(WorkbookExport, KeepsATextThatLooksLikeAnExcelEscape) {
 }
 
 TEST_F(WorkbookExport, BatchStoreExportsItsStoredResultWithItsScreenshot) {
-  BatchStore store({"12345", "23456"}, std::nullopt, dir_ / path_from_utf8("批次"));
+  platform::VirtualClock clock;
+  BatchStore store({"12345", "23456"}, clock, std::nullopt, dir_ / path_from_utf8("批次"));
   write_png(store.screenshot_path("23456"), 300, 200);
   store.upsert(stored({.index = 2,
                        .qq = "23456",

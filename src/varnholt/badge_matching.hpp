@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "varnholt/status_words.hpp"
 #include "varnholt/template_repository.hpp"
 
 namespace varnholt {
 
-// Badge statuses.
-inline constexpr const char* BADGE_CONFIRMED = "已确认";
-inline constexpr const char* BADGE_REVIEW = "待复核";
-inline constexpr const char* BADGE_UNKNOWN = "未知";
+// The name of a badge that no template confirmed.
 inline constexpr const char* UNKNOWN_ICON_NAME = "未知图标";
 
 // The verdict for one badge. `name` is the icon's display name when confirmed, "未知图标" otherwise;

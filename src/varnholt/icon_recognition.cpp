@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/image_resample.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
@@ -159,7 +159,7 @@ RecognitionService RecognitionService::from_default() {
 }
 
 IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) const {
-  return match_patch(repository_, patch, order);
+  return match_patch(_repository, patch, order);
 }
 
 RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,

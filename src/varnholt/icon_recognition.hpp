@@ -12,15 +12,10 @@
 #include "varnholt/badge_matching.hpp"
 #include "varnholt/badge_row.hpp"
 #include "varnholt/recognition_error.hpp"
+#include "varnholt/status_words.hpp"
 #include "varnholt/template_repository.hpp"
 
 namespace varnholt {
-
-// Card statuses.
-inline constexpr const char* CARD_DONE = "已完成";
-inline constexpr const char* CARD_PARTLY_CONFIRMED = "部分确认";
-inline constexpr const char* CARD_NEEDS_REVIEW = "待人工复核";
-inline constexpr const char* CARD_NOT_RECOGNISED = "未识别";
 
 // What recognise found on one card. A match is confirmed when its status is "已确认", pending otherwise.
 struct RecognitionResult {
@@ -44,13 +39,13 @@ struct RecognitionResult {
 
 class RecognitionService {
  public:
-  explicit RecognitionService(TemplateRepository repository) : repository_(std::move(repository)) {}
+  explicit RecognitionService(TemplateRepository repository) : _repository(std::move(repository)) {}
 
   // A service over the library that find_template_folder finds. Throws RecognitionError "找不到内置图标模板库"
   // when there is none, and every failure of the TemplateRepository constructor unchanged.
   static RecognitionService from_default();
 
-  const TemplateRepository& repository() const { return repository_; }
+  const TemplateRepository& repository() const { return _repository; }
 
   // Recognises the badges of the card PNG at `screenshot`. Returns "未识别" with "不支持的资料卡尺寸：WxH"
   // for a card outside 700..760 x 500..560 (told by its header, the pixels left undecoded) and "待人工复核"
@@ -65,7 +60,7 @@ class RecognitionService {
  private:
   IconMatch _match_patch(const cv::Mat& patch, int order) const;
 
-  TemplateRepository repository_;
+  TemplateRepository _repository;
 };
 
 // A display name made fit for a file name: runs of \ / : * ? " < > | and white space become "_", dots and

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <optional>
 
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
 
 namespace varnholt {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <utility>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/text.hpp"
 

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "varnholt/status_words.hpp"
+
 namespace varnholt {
 
 struct ImportSummary {
@@ -35,7 +37,7 @@ struct CaptureResult {
   std::string icon_confidence_details;
   std::int64_t confirmed_icon_count = 0;
   std::int64_t pending_icon_count = 0;
-  std::string recognition_status = "未识别";
+  std::string recognition_status = CARD_NOT_RECOGNISED;
   std::string recognition_error;
 
   bool operator==(const CaptureResult&) const = default;

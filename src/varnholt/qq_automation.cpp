@@ -8,6 +8,7 @@
 
 #include "varnholt/paths.hpp"
 #include "varnholt/qq_automation_texts.hpp"
+#include "varnholt/status_words.hpp"
 
 namespace varnholt {
 
@@ -101,7 +102,7 @@ CaptureOutcome QQAutomation::query_and_capture(const std::string& qq, const std:
     if (kind == "person") {
       _capture_window(card, screenshot_path);
       _close_window(card);
-      return CaptureOutcome{qq_texts::PERSON_CAPTURED, "资料卡截图对应 QQ 号：" + qq};
+      return CaptureOutcome{PERSON_CAPTURED, "资料卡截图对应 QQ 号：" + qq};
     }
     if (kind == "group") {
       _capture_window(card, screenshot_path);
@@ -118,7 +119,7 @@ CaptureOutcome QQAutomation::query_and_capture(const std::string& qq, const std:
     }
     _close_window(card);
   }
-  if (group_found) return CaptureOutcome{qq_texts::GROUP_ONLY, "号码 " + qq + " 只匹配到 QQ 群资料"};
+  if (group_found) return CaptureOutcome{GROUP_ONLY, "号码 " + qq + " 只匹配到 QQ 群资料"};
 
   if (ElementPtr remote = _open_remote_find_panel(qq)) {
     std::optional<CaptureOutcome> outcome = _process_remote_panel(remote, qq, screenshot_path);

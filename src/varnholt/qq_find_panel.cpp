@@ -4,6 +4,7 @@
 
 #include "varnholt/qq_automation.hpp"
 #include "varnholt/qq_automation_texts.hpp"
+#include "varnholt/status_words.hpp"
 
 namespace varnholt {
 
@@ -55,7 +56,7 @@ std::optional<CaptureOutcome> QQAutomation::_process_remote_panel(const ElementP
     std::string text = _window_text(panel);
     if (text.find(qq_texts::NO_RESULT) != std::string::npos) {
       _capture_window(panel, screenshot_path);
-      return CaptureOutcome{qq_texts::NOTHING_FOUND, "QQ 查找面板未搜索到 " + qq};
+      return CaptureOutcome{NOTHING_FOUND, "QQ 查找面板未搜索到 " + qq};
     }
     std::vector<ElementPtr> rows = _matching_rows(panel, qq);
     if (!rows.empty()) {
@@ -70,7 +71,7 @@ std::optional<CaptureOutcome> QQAutomation::_process_remote_panel(const ElementP
         std::string kind = _profile_kind(card);
         _capture_window(card, screenshot_path);
         _close_window(card);
-        const char* status = kind == "person" ? qq_texts::PERSON_CAPTURED : qq_texts::GROUP_ONLY;
+        const char* status = kind == "person" ? PERSON_CAPTURED : GROUP_ONLY;
         return CaptureOutcome{status, "通过 QQ 查找面板查询 " + qq};
       }
     }

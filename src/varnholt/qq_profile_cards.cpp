@@ -4,7 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/qq_automation.hpp"
 #include "varnholt/qq_automation_texts.hpp"
 #include "varnholt/rgb_image_file.hpp"

@@ -2,13 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/csv_writer.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/json_writer.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/environment.hpp"
+#include "varnholt/status_words.hpp"
 #include "varnholt/timestamp.hpp"
+#include "varnholt/workbook_export.hpp"
 
 namespace varnholt {
 
@@ -16,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view FAILED_STATUS = "查询失败";
 
 // Claims the time-named folder by creating it: mkdir fails for a name already taken, also when another
 // store in this or another process took it a moment ago, so a clash moves on to the next suffix instead of
@@ -85,8 +86,8 @@ fs::path default_output_root() {
   return base / "Documents" / "Varnholt";
 }
 
-BatchStore::BatchStore(std::vector<std::string> numbers_, std::optional<fs::path> root,
-                       std::optional<fs::path> batch_dir_, platform::Clock& clock)
+BatchStore::BatchStore(std::vector<std::string> numbers_, platform::Clock& clock, std::optional<fs::path> root,
+                       std::optional<fs::path> batch_dir_)
     : numbers(std::move(numbers_)),
       batch_dir(choose_batch_dir(root, batch_dir_, clock)),
       screenshot_dir(batch_dir / "screenshots"),
@@ -131,7 +132,7 @@ std::vector<std::string> BatchStore::failed_numbers() const {
   std::vector<std::string> failed;
   for (const std::string& number : numbers) {
     auto found = _results.find(number);
-    if (found != _results.end() && found->second->status == FAILED_STATUS) failed.push_back(number);
+    if (found != _results.end() && found->second->status == LOOKUP_FAILED) failed.push_back(number);
   }
   return failed;
 }

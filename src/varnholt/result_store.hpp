@@ -13,7 +13,6 @@
 
 #include "varnholt/models.hpp"
 #include "varnholt/platform/clock.hpp"
-#include "varnholt/workbook_export.hpp"
 
 namespace varnholt {
 
@@ -36,9 +35,10 @@ class BatchStore {
   // of "<name>_2", "<name>_3", ... is used, so an earlier batch's files are never replaced. A given
   // `batch_dir` is used unchanged, existing or not, and `root` is ignored. Creates the folder with its
   // parents, "screenshots" and "待确认图标", then writes the status record ("running") and the CSV list.
-  explicit BatchStore(std::vector<std::string> numbers, std::optional<std::filesystem::path> root = std::nullopt,
-                      std::optional<std::filesystem::path> batch_dir = std::nullopt,
-                      platform::Clock& clock = platform::real_clock());
+  // `clock` gives the folder name and every time stamp; it must outlive the store.
+  BatchStore(std::vector<std::string> numbers, platform::Clock& clock,
+             std::optional<std::filesystem::path> root = std::nullopt,
+             std::optional<std::filesystem::path> batch_dir = std::nullopt);
   BatchStore(const BatchStore&) = delete;
   BatchStore& operator=(const BatchStore&) = delete;
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "varnholt/platform/desktop.hpp"
+#include "varnholt/platform/rgb_image.hpp"
 
 namespace varnholt {
 

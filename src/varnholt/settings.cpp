@@ -3,20 +3,13 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/json_reader.hpp"
 #include "varnholt/json_writer.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/environment.hpp"
 #include "varnholt/text.hpp"
-
-#ifndef VARNHOLT_SOURCE_ROOT
-#define VARNHOLT_SOURCE_ROOT ""
-#endif
-#ifndef VARNHOLT_PACKAGED
-#define VARNHOLT_PACKAGED 0
-#endif
 
 namespace varnholt {
 
@@ -102,30 +95,6 @@ std::vector<fs::path> find_qq_executables(const std::string& saved_path) {
     found.push_back(candidate);
   }
   return found;
-}
-
-std::vector<fs::path> resource_roots() {
-  std::vector<fs::path> roots;
-  fs::path executable_dir;
-  if (VARNHOLT_PACKAGED) {
-    executable_dir = platform::executable_path().parent_path();
-    roots.push_back(executable_dir);
-    roots.push_back(executable_dir);
-  } else {
-    roots.push_back(path_from_utf8(VARNHOLT_SOURCE_ROOT));
-  }
-  roots.push_back(platform::current_dir());
-  return roots;
-}
-
-std::optional<fs::path> find_bundled_qq_installer() {
-  fs::path name = path_from_utf8(QQ_INSTALLER_NAME);
-  for (const fs::path& root : resource_roots()) {
-    for (const fs::path& candidate : {root / "resources" / name, root / name}) {
-      if (is_existing_file(candidate)) return candidate;
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace varnholt

@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "varnholt/atomic_file.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/file_io.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/status_words.hpp"
 
 namespace varnholt {
 
@@ -99,14 +100,14 @@ Formats add_formats(lxw_workbook* workbook) {
 }
 
 lxw_format* status_cell_format(const Formats& formats, const std::string& status) {
-  if (status == "查询失败") return formats.status_error;
-  if (status == "群资料，非个人QQ" || status == "未找到相关资料") return formats.status_warn;
+  if (status == LOOKUP_FAILED) return formats.status_error;
+  if (status == GROUP_ONLY || status == NOTHING_FOUND) return formats.status_warn;
   return formats.status_ok;
 }
 
 lxw_format* recognition_cell_format(const Formats& formats, const std::string& recognition_status) {
-  if (recognition_status == "已完成") return formats.status_ok;
-  if (recognition_status == "未识别") return formats.status_error;
+  if (recognition_status == CARD_DONE) return formats.status_ok;
+  if (recognition_status == CARD_NOT_RECOGNISED) return formats.status_error;
   return formats.status_warn;
 }
 

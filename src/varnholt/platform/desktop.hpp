@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "varnholt/platform/rgb_image.hpp"
+
 namespace varnholt::platform {
 
 // A screen rectangle in the pixels a DPI-aware process sees; right and bottom are exclusive.
@@ -23,15 +25,6 @@ struct Rect {
   std::int64_t width() const { return right - left; }
   std::int64_t height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
-};
-
-// A screen copy: 8-bit RGB, rows top to bottom, no padding (pixels.size() == width * height * 3).
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-
-  bool operator==(const RgbImage&) const = default;
 };
 
 // The control kinds that the automation tells apart, grouped as UI Automation control types:

@@ -278,7 +278,7 @@ void SimDesktop::remove(Node& parent, const std::shared_ptr<Node>& child) {
   std::erase(parent.children, child);
 }
 
-void SimDesktop::at(double time_s, std::function<void()> change) { changes_.emplace(time_s, std::move(change)); }
+void SimDesktop::at(double time_s, std::function<void()> change) { clock_.at(time_s, std::move(change)); }
 
 double SimDesktop::now() { return clock_.monotonic(); }
 
@@ -301,14 +301,7 @@ bool SimDesktop::should_fail(Op op, const std::string& target) {
   return false;
 }
 
-void SimDesktop::settle() {
-  // A change may schedule further changes, some of them already due.
-  while (!changes_.empty() && changes_.begin()->first <= clock_.monotonic()) {
-    auto change = std::move(changes_.begin()->second);
-    changes_.erase(changes_.begin());
-    change();
-  }
-}
+void SimDesktop::settle() { clock_.settle(); }
 
 void SimDesktop::record(const std::string& entry) { log_.push_back({clock_.monotonic(), entry}); }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,7 +95,9 @@ class SimDesktop : public Desktop {
   // Marks an element and everything below it gone and takes it out of its parent.
   void remove(Node& parent, const std::shared_ptr<Node>& child);
 
-  // Runs `change` once the virtual clock reaches `time_s` (before the next desktop call that follows).
+  // Runs `change` once the virtual clock reaches `time_s` (VirtualClock::at: on the thread that sleeps or
+  // advances through that time). The desktop is not thread-safe: while another thread drives it, change it
+  // only through such scheduled changes.
   void at(double time_s, std::function<void()> change);
   double now();
 
@@ -149,7 +150,6 @@ class SimDesktop : public Desktop {
 
   VirtualClock& clock_;
   std::vector<std::shared_ptr<Node>> windows_;
-  std::multimap<double, std::function<void()>> changes_;
   std::vector<Fault> faults_;
   std::vector<Entry> log_;
   std::int64_t next_handle_ = 0x10010;

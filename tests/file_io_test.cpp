@@ -1,4 +1,4 @@
-#include "varnholt/atomic_file.hpp"
+#include "varnholt/file_io.hpp"
 
 #include <gtest/gtest.h>
 
