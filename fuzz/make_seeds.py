@@ -43,6 +43,7 @@ def number_lists():
         "txt-bom-crlf": b"\x00\xef\xbb\xbf" + "uin\r\n１２３４５\r\n012345\u2028\ufeff67890\n".encode(),
         "csv": b"\x01" + '12345,张三\n,67890\n"23456"\n\n"1\n2",x\r\n'.encode(),
         "csv-quotes": b"\x01" + b'"a""b",1\r"12345\r\n' + "\u3000qq号\u3000\n".encode(),
+        "txt-long": b"\x00" + "".join(f"{10000 + (i * 7919) % 90000}\n" for i in range(800)).encode() + b"10000\n",
     }
 
 
