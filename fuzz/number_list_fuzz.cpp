@@ -1,8 +1,12 @@
-// The number list reader on any bytes: the first byte picks TXT or CSV, the rest is the file. Only the errors
-// that load_numbers names may come out, and a summary must hold each valid number once.
+// The number list reader on any bytes. The first byte picks TXT or CSV and whether the list starts at once or
+// after a run of empty lines that puts it across a power-of-two offset from 4 KiB to 1 MiB (the second and
+// third bytes pick which and how far before it), so that entries, line ends and characters cut by the end of
+// a read piece are reached too. Only the errors that load_numbers names may come out, and a summary must hold
+// each valid number once.
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <string>
 
 #include "fuzz_support.hpp"
 #include "varnholt/errors.hpp"
@@ -11,8 +15,18 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnholt;
   if (size == 0) return 0;
-  const std::filesystem::path path = fuzz::scratch_dir() / (data[0] & 1 ? "list.csv" : "list.txt");
-  fuzz::write_bytes(path, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::uint8_t mode = data[0];
+  std::string text;
+  std::size_t skip = 1;
+  if (mode & 2) {
+    if (size < 3) return 0;
+    const std::size_t boundary = std::size_t{1} << (12 + data[1] % 9);
+    text.assign(boundary - data[2] % 32, '\n');
+    skip = 3;
+  }
+  text.append(reinterpret_cast<const char*>(data + skip), size - skip);
+  const std::filesystem::path path = fuzz::scratch_dir() / (mode & 1 ? "list.csv" : "list.txt");
+  fuzz::write_bytes(path, text);
   try {
     ImportSummary summary = load_numbers(path);
     std::set<std::string> seen;
