@@ -44,8 +44,8 @@ def number_lists():
         "csv": b"\x01" + '12345,张三\n,67890\n"23456"\n\n"1\n2",x\r\n'.encode(),
         "csv-quotes": b"\x01" + b'"a""b",1\r"12345\r\n' + "\u3000qq号\u3000\n".encode(),
         # Across the offset of 256 KiB: a CR LF, a full-width digit and a quoted field cut by it.
-        "txt-piece": b"\x02\x06\x03" + "1\r\n１２３４５\n".encode(),
-        "csv-piece": b"\x03\x06\x05" + '"123\n45",6\r\n７８９０１\n'.encode(),
+        "txt-piece": b"\x06\x06\x03" + "1\r\n１２３４５\n".encode(),
+        "csv-piece": b"\x07\x06\x05" + '"123\n45",6\r\n７８９０１\n'.encode(),
         "txt-long": b"\x00" + "".join(f"{10000 + (i * 7919) % 90000}\n" for i in range(800)).encode() + b"10000\n",
     }
 

@@ -1,7 +1,7 @@
-// The number list reader on any bytes. The first byte picks TXT or CSV and whether the list starts at once or
-// after a run of empty lines that puts it across a power-of-two offset from 4 KiB to 1 MiB (the second and
+// The number list reader on any bytes. The first byte picks TXT or CSV and, for one input in four, a run of
+// empty lines before the list that puts it across a power-of-two offset from 4 KiB to 1 MiB (the second and
 // third bytes pick which and how far before it), so that entries, line ends and characters cut by the end of
-// a read piece are reached too. Only the errors that load_numbers names may come out, and a summary must hold
+// a read piece are reached too; the others start at once, which keeps most inputs fast. Only the errors that load_numbers names may come out, and a summary must hold
 // each valid number once.
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t mode = data[0];
   std::string text;
   std::size_t skip = 1;
-  if (mode & 2) {
+  if ((mode & 6) == 6) {
     if (size < 3) return 0;
     const std::size_t boundary = std::size_t{1} << (12 + data[1] % 9);
     text.assign(boundary - data[2] % 32, '\n');
