@@ -1,8 +1,10 @@
-# The Windows test program: the portable suite without the POSIX process tests, plus the tests of the Windows
+# The Windows test program: the portable suite without the tests built on POSIX processes, plus the tests of the Windows
 # backend against real Win32 windows. Tests that compare against Debian's Python tools run them through Wine
 # (which starts Linux programs); on Windows itself those need a Linux to run them.
 list(REMOVE_ITEM VARNHOLT_AUTOMATION_TESTS
   tests/process_test.cpp)          # POSIX process start and waitpid; the Windows start is tested below
+list(REMOVE_ITEM VARNHOLT_BATCH_TESTS
+  tests/fuzz_cases_test.cpp)       # replays in forked children with rlimit and /proc memory figures
 list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_desktop_contract_test.cpp
   tests/windows_desktop_test.cpp

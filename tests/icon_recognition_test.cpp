@@ -173,19 +173,8 @@ TEST(RecognitionService, OnlyPendingBadgesNeedReviewWithoutError) {
 std::string with_orientation_tag(const std::string& png, int orientation) {
   const std::string tiff =
       std::string("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 19) + char(orientation) + std::string(6, '\0');
-  const std::string body = "eXIf" + tiff;
-  std::uint32_t crc = 0xffffffffu;
-  for (char byte : body) {
-    crc ^= static_cast<unsigned char>(byte);
-    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-  }
-  crc = ~crc;
-  auto big_endian = [](std::uint32_t value) {
-    return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-  };
   const size_t after_header = 8 + 25;
-  return png.substr(0, after_header) + big_endian(static_cast<std::uint32_t>(tiff.size())) + body + big_endian(crc) +
-         png.substr(after_header);
+  return png.substr(0, after_header) + testing::png_chunk("eXIf", tiff) + png.substr(after_header);
 }
 
 TEST(RecognitionService, ScreenshotsAreExaminedAsStoredWhateverTheirOrientationTag) {
@@ -234,9 +223,10 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
   fs::resize_file(dir / "huge.png", std::uintmax_t{80} << 20);
   fs::create_directories(dir / "folder.png");
   // A small file whose header claims 30000 x 30000 pixels is refused before anything is decoded.
-  std::string bomb = png.substr(0, 33);
-  bomb.replace(16, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));
-  write_bytes(dir / "bomb.png", bomb + std::string(1000, '\0'));
+  std::string header = png.substr(16, 13);
+  header.replace(0, 8, std::string("\x00\x00\x75\x30\x00\x00\x75\x30", 8));
+  write_bytes(dir / "bomb.png", png.substr(0, 8) + testing::png_chunk("IHDR", header) +
+                                    testing::png_chunk("IDAT", std::string(1000, '\0')));
   RecognitionService service = RecognitionService::from_default();
   struct Case {
     const char* name;

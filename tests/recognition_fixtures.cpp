@@ -22,6 +22,20 @@ cv::Mat read_png(const std::filesystem::path& path) {
   return cv::imdecode(std::vector<unsigned char>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
 }
 
+std::string png_chunk(const std::string& type, const std::string& data) {
+  const std::string body = type + data;
+  std::uint32_t crc = 0xffffffffu;
+  for (char byte : body) {
+    crc ^= static_cast<unsigned char>(byte);
+    for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+  }
+  crc = ~crc;
+  auto big_endian = [](std::uint32_t value) {
+    return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+  };
+  return big_endian(static_cast<std::uint32_t>(data.size())) + body + big_endian(crc);
+}
+
 void paste(cv::Mat& card, const cv::Mat& image, int x, int y) {
   image.copyTo(card(cv::Rect(x, y, image.cols, image.rows)));
 }

@@ -17,6 +17,9 @@ std::string png_bytes(const cv::Mat& bgr);
 void write_png(const std::filesystem::path& path, const cv::Mat& bgr);
 cv::Mat read_png(const std::filesystem::path& path);
 
+// One PNG chunk: length, type, data and the CRC over type and data.
+std::string png_chunk(const std::string& type, const std::string& data);
+
 // Copies `image` onto `card` with its top-left corner at (x, y).
 void paste(cv::Mat& card, const cv::Mat& image, int x, int y);
 

@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <string_view>
 
 #include "varnholt/errors.hpp"
 #include "varnholt/file_io.hpp"
 #include "varnholt/image_resample.hpp"
+#include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_decoder.hpp"
 #include "varnholt/png_file.hpp"
 #include "varnholt/text.hpp"
 
@@ -36,18 +38,6 @@ constexpr size_t SAFE_NAME_LENGTH = 40;
 // Pillow's guard against decompression bombs: a card that claims more pixels is refused before it is decoded.
 constexpr std::uint64_t MAX_SCREENSHOT_PIXELS = 2 * 89478485ull;
 
-// Width x height from a PNG header, or 0 when the bytes do not start like a PNG file.
-std::uint64_t png_pixel_count(std::string_view bytes) {
-  constexpr std::string_view SIGNATURE("\x89PNG\r\n\x1a\n", 8);
-  if (bytes.size() < 24 || bytes.substr(0, 8) != SIGNATURE || bytes.substr(12, 4) != "IHDR") return 0;
-  auto big_endian = [&](size_t offset) {
-    std::uint64_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
-    return value;
-  };
-  return big_endian(16) * big_endian(20);
-}
-
 bool is_confirmed(const IconMatch& match) { return match.status == BADGE_CONFIRMED; }
 
 std::string join(const std::vector<std::string>& entries) {
@@ -69,28 +59,36 @@ std::string percent_text(double confidence) {
   return std::string(digits) + "%";
 }
 
-// The card image as 8-bit BGR, the order of the templates. Every way a file can fail to be an image becomes
-// the same RecognitionError.
-cv::Mat read_screenshot(const fs::path& screenshot) {
+bool is_card_size(ImageSize size) {
+  return size.width >= MIN_CARD_WIDTH && size.width <= MAX_CARD_WIDTH && size.height >= MIN_CARD_HEIGHT &&
+         size.height <= MAX_CARD_HEIGHT;
+}
+
+// A card as read from its file: the size that its PNG header declares and, for a size that is accepted, the
+// pixels as 8-bit BGR, the order of the templates.
+struct Screenshot {
+  ImageSize size;
+  cv::Mat bgr;
+};
+
+// A screenshot is a PNG that the system wrote itself, so only the PNG decoder runs on it, and only once the
+// header has shown a size that is accepted: memory stays bounded whatever the file claims. Every way a file
+// can fail to be such an image becomes the same RecognitionError.
+Screenshot read_screenshot(const fs::path& screenshot) {
   const std::string message = "无法读取截图：" + path_to_utf8(screenshot);
   try {
     std::string bytes = read_file(screenshot, MAX_SCREENSHOT_BYTES);
-    if (std::uint64_t pixels = png_pixel_count(bytes); pixels > MAX_SCREENSHOT_PIXELS) {
-      throw ValueError("Image size (" + std::to_string(pixels) + " pixels) exceeds limit of " +
-                       std::to_string(MAX_SCREENSHOT_PIXELS) + " pixels, could be decompression bomb DOS attack.");
-    }
-    cv::Mat image;
-    if (!bytes.empty()) {
-      cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-      // The card is examined as stored: an orientation tag must not turn it.
-      image = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-    }
-    if (image.empty()) throw ValueError("cannot identify image file '" + path_to_utf8(screenshot) + "'");
-    return image;
+    const std::string unidentified = "cannot identify image file '" + path_to_utf8(screenshot) + "'";
+    std::optional<ImageSize> size = read_png_size(bytes);
+    if (!size || size->width <= 0 || size->height <= 0) throw ValueError(unidentified);
+    const auto pixels = static_cast<std::uint64_t>(size->width) * static_cast<std::uint64_t>(size->height);
+    if (pixels > MAX_SCREENSHOT_PIXELS) throw ValueError(decompression_bomb_message(pixels, MAX_SCREENSHOT_PIXELS));
+    if (!is_card_size(*size)) return {*size, {}};
+    cv::Mat image = decode_png(bytes, MAX_SCREENSHOT_PIXELS);
+    if (image.empty()) throw ValueError(unidentified);
+    return {*size, image};
   } catch (const Error&) {
     std::throw_with_nested(RecognitionError(message));
-  } catch (const cv::Exception& error) {
-    fail_with_cause(message, ValueError(error.what()));
   }
 }
 
@@ -170,16 +168,15 @@ RecognitionResult RecognitionService::recognise(const fs::path& screenshot, cons
   // The card stays in BGR throughout: the resampler filters every channel on its own and the badge row
   // test looks only at each pixel's largest and smallest channel, so the channel order changes nothing
   // there, and the patches need BGR like the templates.
-  cv::Mat card = read_screenshot(screenshot);
-  if (card.cols < MIN_CARD_WIDTH || card.cols > MAX_CARD_WIDTH || card.rows < MIN_CARD_HEIGHT ||
-      card.rows > MAX_CARD_HEIGHT) {
+  Screenshot card = read_screenshot(screenshot);
+  if (!is_card_size(card.size)) {
     return {.status = CARD_NOT_RECOGNISED,
-            .error = "不支持的资料卡尺寸：" + std::to_string(card.cols) + "x" + std::to_string(card.rows)};
+            .error = "不支持的资料卡尺寸：" + std::to_string(card.size.width) + "x" + std::to_string(card.size.height)};
   }
   // Resampling a card that already has the canonical size would give back the same pixels.
-  cv::Mat bgr = card.cols == CANONICAL_WIDTH && card.rows == CANONICAL_HEIGHT
-                    ? card
-                    : resize_bilinear(card, CANONICAL_WIDTH, CANONICAL_HEIGHT);
+  cv::Mat bgr = card.bgr.cols == CANONICAL_WIDTH && card.bgr.rows == CANONICAL_HEIGHT
+                    ? card.bgr
+                    : resize_bilinear(card.bgr, CANONICAL_WIDTH, CANONICAL_HEIGHT);
   std::vector<int> centers = detect_icon_centers(bgr);
   if (centers.empty()) return {.status = CARD_NEEDS_REVIEW, .error = "没有稳定检测到图标区域"};
   create_folders(pending_dir);

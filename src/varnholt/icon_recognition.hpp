@@ -47,12 +47,13 @@ class RecognitionService {
 
   const TemplateRepository& repository() const { return _repository; }
 
-  // Recognises the badges of the card image at `screenshot`. Returns "未识别" with "不支持的资料卡尺寸：WxH"
-  // for a card outside 700..760 x 500..560 and "待人工复核" with "没有稳定检测到图标区域" without a badge
-  // row (creating nothing in either case); otherwise creates `pending_dir` and writes one PNG crop
-  // "<qq>_<order>_<candidate>.png" per unconfirmed badge, replacing a file of that name.
-  // Throws RecognitionError "无法读取截图：<path>" (cause nested) when the file is missing, unreadable, too
-  // large or no decodable image; failures to create the folder or write a crop pass on as OSError.
+  // Recognises the badges of the card PNG at `screenshot`. Returns "未识别" with "不支持的资料卡尺寸：WxH"
+  // for a card outside 700..760 x 500..560 (told by its header, the pixels left undecoded) and "待人工复核"
+  // with "没有稳定检测到图标区域" without a badge row (creating nothing in either case); otherwise creates
+  // `pending_dir` and writes one PNG crop "<qq>_<order>_<candidate>.png" per unconfirmed badge, replacing a
+  // file of that name. Throws RecognitionError "无法读取截图：<path>" (cause nested) when the file is
+  // missing, unreadable, too large, declares more pixels than Pillow allows, or is no decodable PNG (other
+  // image formats are refused undecoded); failures to create the folder or write a crop pass on as OSError.
   RecognitionResult recognise(const std::filesystem::path& screenshot, const std::string& qq,
                               const std::filesystem::path& pending_dir) const;
 

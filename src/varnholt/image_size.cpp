@@ -15,6 +15,17 @@ namespace {
 
 using Bytes = unsigned char;
 
+constexpr char PNG_SIGNATURE[] = "\x89PNG\r\n\x1A\n";
+
+// An input stream over bytes in memory, which it does not own.
+class ByteBuffer : public std::streambuf {
+ public:
+  explicit ByteBuffer(std::string_view bytes) {
+    char* begin = const_cast<char*>(bytes.data());
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
 bool read_exact(std::istream& in, Bytes* out, std::size_t count) {
   in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
   return static_cast<std::size_t>(in.gcount()) == count;
@@ -54,7 +65,7 @@ bool is_chunk_type(const Bytes* type) {
 
 // Walks the chunks in front of the image data, as an image library does when it opens a PNG lazily: each is
 // checked against its CRC, so a damaged header is caught without decoding a single pixel.
-std::optional<ImageSize> png_size(std::istream& in) {
+std::optional<ImageSize> png_chunks_size(std::istream& in) {
   std::optional<ImageSize> size;
   Bytes head[8];
   while (read_exact(in, head, sizeof head)) {
@@ -138,7 +149,7 @@ std::optional<ImageSize> identify(std::istream& in) {
   if (!read_exact(in, magic + 2, 4)) return std::nullopt;
   if (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0) return gif_size(in);
   if (!read_exact(in, magic + 6, 2)) return std::nullopt;
-  if (std::memcmp(magic, "\x89PNG\r\n\x1A\n", 8) == 0) return png_size(in);
+  if (std::memcmp(magic, PNG_SIGNATURE, 8) == 0) return png_chunks_size(in);
   return std::nullopt;
 }
 
@@ -153,6 +164,13 @@ ImageSize read_image_size(const std::filesystem::path& path) {
     throw UnidentifiedImageError("cannot identify image file '" + path_to_utf8(path) + "'");
   }
   return *size;
+}
+
+std::optional<ImageSize> read_png_size(std::string_view bytes) {
+  if (bytes.size() < 8 || bytes.compare(0, 8, std::string_view(PNG_SIGNATURE, 8)) != 0) return std::nullopt;
+  ByteBuffer buffer(bytes.substr(8));
+  std::istream in(&buffer);
+  return png_chunks_size(in);
 }
 
 }  // namespace varnholt

@@ -1,10 +1,12 @@
 // The pixel size of an image file read from its header alone, the pixel data left undecoded. Used by the
-// workbook export to scale each embedded screenshot.
+// workbook export to scale each embedded screenshot, and by the PNG decoder to size an image before decoding.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "varnholt/errors.hpp"
 
@@ -27,5 +29,10 @@ struct ImageSize {
 // checked against their checksums; the image data itself is not read. Throws the OSError of opening the file,
 // or UnidentifiedImageError ("cannot identify image file '<path>'") for anything else, a size of zero included.
 ImageSize read_image_size(const std::filesystem::path& path);
+
+// The size that the header of the PNG in `bytes` declares: the signature, then every chunk up to the first
+// image data, each checked against its CRC. No value for bytes that do not start like that (a size of zero
+// is returned as it stands).
+std::optional<ImageSize> read_png_size(std::string_view bytes);
 
 }  // namespace varnholt

@@ -8,8 +8,16 @@
 #include "varnholt/errors.hpp"
 #include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_decoder.hpp"
 
 namespace varnholt {
+
+namespace {
+
+// Eight times a large screen: a screen copy never comes near it.
+constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{1} << 26;
+
+}  // namespace
 
 void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path& path) {
   // OpenCV keeps pixels as BGR. Encoding to memory and writing through our own file helper keeps Chinese
@@ -31,11 +39,7 @@ void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path
 
 platform::RgbImage load_rgb_image(const std::filesystem::path& path) {
   std::string bytes = read_file(path, std::numeric_limits<std::uintmax_t>::max());
-  // OpenCV asserts on an empty buffer instead of reporting it as undecodable.
-  cv::Mat bgr;
-  if (!bytes.empty()) {
-    bgr = cv::imdecode(cv::Mat(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data()), cv::IMREAD_COLOR);
-  }
+  cv::Mat bgr = decode_png(bytes, MAX_IMAGE_PIXELS);
   if (bgr.empty()) throw ValueError("cannot decode image: " + path_to_utf8(path));
   cv::Mat rgb;
   cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);

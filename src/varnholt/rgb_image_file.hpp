@@ -12,7 +12,8 @@ namespace varnholt {
 // ValueError for an extension no encoder knows, OSError when the file cannot be written.
 void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path& path);
 
-// Reads an image file as RGB. Throws ValueError when it cannot be decoded, OSError when it cannot be read.
+// Reads a PNG file as RGB. Throws ValueError when it is no PNG or cannot be decoded, OSError when it cannot be
+// read, DecompressionBombError when it declares more than 2^26 pixels.
 platform::RgbImage load_rgb_image(const std::filesystem::path& path);
 
 }  // namespace varnholt

@@ -5,6 +5,7 @@
 
 #include "varnholt/errors.hpp"
 #include "varnholt/file_io.hpp"
+#include "varnholt/json_reader.hpp"
 #include "varnholt/json_writer.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/platform/environment.hpp"
@@ -55,8 +56,13 @@ SettingsMap load_settings() {
   }
   // The parser would skip a byte-order mark; a strict UTF-8 decode keeps it and then fails to parse.
   if (has_utf8_bom(bytes) || !is_valid_utf8(bytes)) return SettingsMap::object();
-  SettingsMap parsed = SettingsMap::parse(bytes, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return SettingsMap::object();
+  SettingsMap parsed;
+  try {
+    parsed = parse_json(bytes);
+  } catch (const ValueError&) {
+    return SettingsMap::object();
+  }
+  if (!parsed.is_object()) return SettingsMap::object();
   return parsed;
 }
 

@@ -21,7 +21,8 @@ std::filesystem::path app_data_dir();
 std::filesystem::path settings_path();
 
 // The file's top-level object, or an empty object when the file is missing, unreadable, a folder, not
-// UTF-8, starts with a byte-order mark, is no JSON, is too large or holds no object. Never throws for these.
+// UTF-8, starts with a byte-order mark, is no JSON (nesting deeper than MAX_JSON_DEPTH included), is too
+// large or holds no object. Never throws for these; safe on a small thread stack.
 SettingsMap load_settings();
 
 // Writes `value` to "settings.tmp" beside the file and renames it over "settings.json", creating the

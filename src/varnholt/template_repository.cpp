@@ -1,13 +1,15 @@
 #include "varnholt/template_repository.hpp"
 
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
+#include <map>
 #include <set>
 
 #include "varnholt/errors.hpp"
 #include "varnholt/file_io.hpp"
+#include "varnholt/json_reader.hpp"
 #include "varnholt/manifest_values.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_decoder.hpp"
 #include "varnholt/recognition_error.hpp"
 #include "varnholt/resource_search.hpp"
 #include "varnholt/text.hpp"
@@ -28,6 +30,8 @@ namespace {
 // Far beyond any real manifest or badge image; a larger file is treated as unreadable rather than loaded.
 constexpr std::uintmax_t MAX_MANIFEST_BYTES = 16u << 20;
 constexpr std::uintmax_t MAX_TEMPLATE_BYTES = 32u << 20;
+// 2048 x 2048, a hundred times the size of a badge; decoded it takes 12 MiB.
+constexpr std::uint64_t MAX_TEMPLATE_PIXELS = std::uint64_t{1} << 22;
 
 constexpr double DEFAULT_AUTO_THRESHOLD = 0.9;
 constexpr double DEFAULT_REVIEW_THRESHOLD = 0.75;
@@ -54,29 +58,43 @@ Json parse_manifest(const fs::path& path) {
                     ValueError("Unexpected UTF-8 BOM: line 1 column 1 (char 0)"));
   }
   try {
-    return Json::parse(text);
-  } catch (const Json::exception& error) {  // a syntax error, or a number beyond the range of a double
-    fail_with_cause(MANIFEST_UNREADABLE + error.what(), ValueError(error.what()));
+    return parse_json(text);
+  } catch (const ValueError& error) {
+    std::throw_with_nested(RecognitionError(MANIFEST_UNREADABLE + error.what()));
   }
 }
 
-// The decoded BGR image, or no value when the file cannot be read or decoded.
-std::optional<cv::Mat> load_template_image(const fs::path& folder, const std::string& name) {
-  // A NUL would silently cut the file name short when it reaches the OS.
-  if (name.find('\0') != std::string::npos) return std::nullopt;
-  std::string bytes;
-  try {
-    bytes = read_file(folder / path_from_utf8(name), MAX_TEMPLATE_BYTES);
-  } catch (const OSError&) {
-    return std::nullopt;
+// Reads and decodes the templates of one library. A file that several entries name (under any name) is
+// decoded once and its pixels shared, so the library holds each distinct image once however often it is
+// listed.
+class TemplateImages {
+ public:
+  explicit TemplateImages(const fs::path& folder) : _folder(folder) {}
+
+  // The decoded BGR image, or no value when the file cannot be read or is no decodable PNG. Throws
+  // DecompressionBombError for a PNG that declares more than MAX_TEMPLATE_PIXELS pixels.
+  std::optional<cv::Mat> load(const std::string& name) {
+    // A NUL would silently cut the file name short when it reaches the OS.
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    std::string bytes;
+    try {
+      bytes = read_file(_folder / path_from_utf8(name), MAX_TEMPLATE_BYTES);
+    } catch (const OSError&) {
+      return std::nullopt;
+    }
+    auto known = _decoded.find(bytes);
+    if (known == _decoded.end()) {
+      cv::Mat image = decode_png(bytes, MAX_TEMPLATE_PIXELS);
+      known = _decoded.emplace(std::move(bytes), std::move(image)).first;
+    }
+    if (known->second.empty()) return std::nullopt;
+    return known->second;
   }
-  // OpenCV asserts on an empty buffer instead of reporting that there is no image.
-  if (bytes.empty()) return std::nullopt;
-  cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, bytes.data());
-  cv::Mat image = cv::imdecode(buffer, cv::IMREAD_COLOR);
-  if (image.empty()) return std::nullopt;
-  return image;
-}
+
+ private:
+  fs::path _folder;
+  std::map<std::string, cv::Mat> _decoded;  // by file content
+};
 
 }  // namespace
 
@@ -102,6 +120,7 @@ TemplateRepository::TemplateRepository(const fs::path& folder) : _folder(folder)
   // OpenCV is linked into the program, so the image components cannot be missing here.
 
   std::vector<Template> templates;
+  TemplateImages images(_folder);
   auto icons = manifest->find("icons");
   for (const Json& entry : icons == manifest->end() ? std::vector<Json>() : walk(*icons)) {
     if (!entry.is_object()) throw TypeError("an icon entry must be a JSON object, not '" + type_name(entry) + "'");
@@ -112,7 +131,7 @@ TemplateRepository::TemplateRepository(const fs::path& folder) : _folder(folder)
     auto files = entry.find("templates");
     if (files == entry.end()) continue;
     for (const Json& file : walk(*files)) {
-      if (auto image = load_template_image(_folder, to_text(file))) {
+      if (auto image = images.load(to_text(file))) {
         templates.push_back(Template{icon_id, name, category, *image});
       }
     }

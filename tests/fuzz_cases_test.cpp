@@ -1,0 +1,251 @@
+// Every input that once broke a reader of outside input (tests/fuzz_cases/<fuzz target>/), replayed through
+// that reader as its fuzz target calls it: each gives its expected outcome, within a bound on the memory it
+// takes and without leaving a file descriptor open. Each replay runs in a child process, on a thread with a
+// 1 MiB stack as a worker thread has, so a crash, a stack overflow or a runaway allocation fails only its case.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "test_support.hpp"
+#include "varnholt/errors.hpp"
+#include "varnholt/icon_recognition.hpp"
+#include "varnholt/image_size.hpp"
+#include "varnholt/input_loader.hpp"
+#include "varnholt/paths.hpp"
+#include "varnholt/settings.hpp"
+
+namespace varnholt {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+constexpr std::size_t REPLAY_STACK_BYTES = 1u << 20;
+
+// "Kind: message" of the error and each of its causes, joined by " <- "; every `path` in it reads "@".
+std::string chain_text(const std::exception& error, const std::string& path) {
+  std::string text = error_text(error);
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    text += " <- " + chain_text(cause, path);
+  }
+  for (size_t at; !path.empty() && (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), "@");
+  return text;
+}
+
+// The replays, one per fuzz target, each reading the case file the way that target feeds its reader.
+std::string replay_card(const std::string& bytes, const TempDir& dir) {
+  static const RecognitionService service = RecognitionService::from_default();
+  testing::write_bytes(dir / "card.png", bytes);
+  RecognitionResult result = service.recognise(dir / "card.png", "10001", dir / "pending");
+  return result.status + " " + result.error;
+}
+
+std::string replay_settings(const std::string& bytes, const TempDir& dir) {
+  testing::ScopedEnv local("LOCALAPPDATA", path_to_utf8(dir.path()));
+  fs::create_directories(settings_path().parent_path());
+  testing::write_bytes(settings_path(), bytes);
+  return load_settings().dump();
+}
+
+std::string replay_template_library(const std::string& bytes, const TempDir& dir) {
+  const std::string separator = "\n#FILE#\n";
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = bytes.find(separator, from)) != std::string::npos; from = at + separator.size()) {
+    parts.push_back(bytes.substr(from, at - from));
+  }
+  parts.push_back(bytes.substr(from));
+  const fs::path folder = dir / "icon_templates";
+  fs::create_directories(folder);
+  testing::write_bytes(folder / "manifest.json", parts[0]);
+  for (size_t i = 1; i < parts.size(); ++i) testing::write_bytes(folder / ("f" + std::to_string(i - 1) + ".png"), parts[i]);
+  return std::to_string(TemplateRepository(folder).templates().size()) + " templates";
+}
+
+struct Outcome {
+  std::string text;  // what the reader returned or the error chain, or how the child died
+  long peak_growth_kib = 0;
+  int descriptors_left_open = 0;
+};
+
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+  }
+  return -1;
+}
+
+int open_descriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+struct Replay {
+  const std::function<std::string()>* run;
+  std::string text;
+};
+
+void* run_replay(void* argument) {
+  auto* replay = static_cast<Replay*>(argument);
+  try {
+    replay->text = (*replay->run)();
+  } catch (const std::exception& error) {
+    replay->text = chain_text(error, "");
+  }
+  return nullptr;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZER = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZER = true;
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZER = false;
+#endif
+
+// AddressSanitizer keeps freed memory in quarantine (256 MiB at most) and maps shadow memory beside each
+// allocation: under it the bounds are looser by this much.
+constexpr long SANITIZER_SLACK_MIB = ADDRESS_SANITIZER ? 320 : 0;
+
+// Runs `replay` in a child process on a small stack and reports what it gave and what it cost. Without
+// AddressSanitizer (whose shadow memory needs the whole address space) the child's address space is capped
+// a little above `peak_mib`, so a replay that runs away fails fast instead of taking the machine's memory.
+Outcome in_child(const std::function<std::string()>& replay, long peak_mib) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {"no pipe"};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    // Start the peak afresh: the child inherits its parent's resident pages.
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const long start_kib = status_kib("VmRSS:");
+    if (!ADDRESS_SANITIZER) {
+      const rlim_t cap = (static_cast<rlim_t>(status_kib("VmSize:")) + (peak_mib + 64) * 1024) * 1024;
+      rlimit limit{cap, cap};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    const int descriptors = open_descriptors();
+    Replay state{&replay, ""};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, REPLAY_STACK_BYTES);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, run_replay, &state) != 0) _exit(3);
+    pthread_join(thread, nullptr);
+    std::ostringstream report;
+    report << status_kib("VmHWM:") - start_kib << " " << open_descriptors() - descriptors << " " << state.text;
+    const std::string text = report.str();
+    if (write(pipe_ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(4);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  std::string received;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return {WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status))};
+  }
+  Outcome outcome;
+  std::istringstream in(received);
+  in >> outcome.peak_growth_kib >> outcome.descriptors_left_open;
+  in.get();
+  std::getline(in, outcome.text, '\0');
+  return outcome;
+}
+
+struct Case {
+  const char* target;
+  const char* file;
+  const char* outcome;  // "@" stands for the path of the file as the reader was given it
+  long peak_mib;
+};
+
+const Case CASES[] = {
+    {"card_screenshot_fuzz", "card-jpeg-22644x31316.jpg",
+     "RecognitionError: 无法读取截图：@ <- ValueError: cannot identify image file '@'", 16},
+    {"card_screenshot_fuzz", "card-jpeg-32768.jpg",
+     "RecognitionError: 无法读取截图：@ <- ValueError: cannot identify image file '@'", 16},
+    {"card_screenshot_fuzz", "card-png-ztxt-length.png",
+     "RecognitionError: 无法读取截图：@ <- ValueError: cannot identify image file '@'", 16},
+    {"card_screenshot_fuzz", "card-ppm-32768.ppm",
+     "RecognitionError: 无法读取截图：@ <- ValueError: cannot identify image file '@'", 16},
+    {"card_screenshot_fuzz", "card-radiance.hdr",
+     "RecognitionError: 无法读取截图：@ <- ValueError: cannot identify image file '@'", 16},
+    {"card_screenshot_fuzz", "card-png-20000x5000.png", "未识别 不支持的资料卡尺寸：20000x5000", 16},
+    {"settings_fuzz", "settings-deep.json", "{}", 16},
+    {"template_library_fuzz", "manifest-deep.bin",
+     "RecognitionError: 无法读取图标模板清单：JSON nested deeper than 512 levels <- ValueError: JSON nested "
+     "deeper than 512 levels",
+     16},
+    {"template_library_fuzz", "template-set-bmp-huge.bin", "RecognitionError: 图标模板库为空或全部损坏", 16},
+    {"template_library_fuzz", "template-set-jpeg-huge.bin", "RecognitionError: 图标模板库为空或全部损坏", 16},
+    {"template_library_fuzz", "template-set-png-huge.bin",
+     "DecompressionBombError: Image size (16777216 pixels) exceeds limit of 4194304 pixels, could be "
+     "decompression bomb DOS attack.",
+     16},
+    {"template_library_fuzz", "template-set-png-listed-often.bin", "3000 templates", 64},
+    {"template_library_fuzz", "template-set-png-ztxt-length.bin", "RecognitionError: 图标模板库为空或全部损坏", 16},
+    {"template_library_fuzz", "template-set-png-ztxt-bomb.bin", "1 templates", 16},
+};
+
+std::string replay(const std::string& target, const std::string& bytes, const TempDir& dir) {
+  if (target == "card_screenshot_fuzz") return replay_card(bytes, dir);
+  if (target == "settings_fuzz") return replay_settings(bytes, dir);
+  if (target == "template_library_fuzz") return replay_template_library(bytes, dir);
+  return "no replay for " + target;
+}
+
+TEST(FuzzCases, EveryCaseGivesItsOutcomeWithinItsMemoryBound) {
+  for (const Case& c : CASES) {
+    const fs::path file = testing::source_root() / "tests" / "fuzz_cases" / c.target / c.file;
+    const std::string bytes = testing::read_bytes(file);
+    TempDir dir;
+    std::string path_seen = path_to_utf8(dir / "card.png");
+    Outcome outcome = in_child([&] {
+      try {
+        return replay(c.target, bytes, dir);
+      } catch (const std::exception& error) {
+        return chain_text(error, path_seen);
+      }
+    }, c.peak_mib);
+    EXPECT_EQ(outcome.text, c.outcome) << c.file;
+    EXPECT_LE(outcome.peak_growth_kib, (c.peak_mib + SANITIZER_SLACK_MIB) * 1024) << c.file;
+    EXPECT_EQ(outcome.descriptors_left_open, 0) << c.file;
+  }
+}
+
+// Every file under tests/fuzz_cases/ has its line in CASES, so a case that is added is also replayed.
+TEST(FuzzCases, EveryFileIsInTheTable) {
+  for (const auto& entry : fs::recursive_directory_iterator(testing::source_root() / "tests" / "fuzz_cases")) {
+    if (!entry.is_regular_file() || entry.path().filename() == "README.md") continue;
+    const std::string target = path_to_utf8(entry.path().parent_path().filename());
+    const std::string file = path_to_utf8(entry.path().filename());
+    bool listed = std::any_of(std::begin(CASES), std::end(CASES),
+                              [&](const Case& c) { return c.target == target && c.file == file; });
+    EXPECT_TRUE(listed) << target << "/" << file;
+  }
+}
+
+}  // namespace
+}  // namespace varnholt

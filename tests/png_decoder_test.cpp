@@ -1,0 +1,148 @@
+#include "varnholt/png_decoder.hpp"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+
+#include "recognition_fixtures.hpp"
+
+namespace varnholt {
+namespace {
+
+void append_to_string(png_structp png, png_bytep data, png_size_t count) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), count);
+}
+
+// A PNG of the given kind written by libpng itself, with pseudo-random samples (and a palette, a
+// transparency entry where the kind takes one), so that every layout OpenCV reads can be compared.
+struct Kind {
+  int color_type;
+  int bit_depth;
+  bool interlaced;
+  bool transparency;
+  const char* label;
+};
+
+std::string make_png(const Kind& kind, int width, int height) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return "";
+  }
+  png_set_write_fn(png, &out, append_to_string, nullptr);
+  png_set_IHDR(png, info, width, height, kind.bit_depth, kind.color_type,
+               kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::mt19937 random(width * 31 + kind.color_type * 7 + kind.bit_depth);
+  png_color palette[256];
+  for (png_color& entry : palette) entry = {png_byte(random()), png_byte(random()), png_byte(random())};
+  png_byte alphas[4] = {0, 80, 160, 255};
+  png_color_16 grey_key{};
+  grey_key.gray = 1;
+  if (kind.color_type == PNG_COLOR_TYPE_PALETTE) {
+    png_set_PLTE(png, info, palette, 1 << kind.bit_depth);
+    if (kind.transparency) png_set_tRNS(png, info, alphas, 4, nullptr);
+  } else if (kind.transparency) {
+    png_set_tRNS(png, info, nullptr, 0, &grey_key);
+  }
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) * channels * kind.bit_depth + 7) / 8;
+  std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(row_bytes));
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) {
+    for (png_byte& byte : row) byte = png_byte(random());
+    pointers.push_back(row.data());
+  }
+  if (kind.color_type == PNG_COLOR_TYPE_PALETTE && kind.bit_depth == 8) {
+    for (auto& row : rows) {
+      for (png_byte& byte : row) byte %= 4;  // indices within the palette written
+    }
+  }
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+cv::Mat opencv_decode(const std::string& bytes) {
+  return cv::imdecode(std::vector<unsigned char>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
+}
+
+bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
+}
+
+TEST(PngDecoder, DecodesEveryLayoutAsOpenCvsOwnReaderDoes) {
+  for (const Kind& kind : {
+           Kind{PNG_COLOR_TYPE_RGB, 8, false, false, "RGB 8"},
+           Kind{PNG_COLOR_TYPE_RGB, 16, false, false, "RGB 16"},
+           Kind{PNG_COLOR_TYPE_RGB, 8, true, false, "RGB 8 interlaced"},
+           Kind{PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false, "RGBA 8"},
+           Kind{PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false, "RGBA 16 interlaced"},
+           Kind{PNG_COLOR_TYPE_GRAY, 1, false, false, "grey 1"},
+           Kind{PNG_COLOR_TYPE_GRAY, 2, false, false, "grey 2"},
+           Kind{PNG_COLOR_TYPE_GRAY, 4, true, false, "grey 4 interlaced"},
+           Kind{PNG_COLOR_TYPE_GRAY, 8, false, true, "grey 8 with a transparent grey"},
+           Kind{PNG_COLOR_TYPE_GRAY, 16, false, false, "grey 16"},
+           Kind{PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, "grey and alpha 8"},
+           Kind{PNG_COLOR_TYPE_PALETTE, 1, false, false, "palette 1"},
+           Kind{PNG_COLOR_TYPE_PALETTE, 4, false, true, "palette 4 with transparency"},
+           Kind{PNG_COLOR_TYPE_PALETTE, 8, true, true, "palette 8 interlaced with transparency"},
+       }) {
+    const std::string bytes = make_png(kind, 23, 17);
+    ASSERT_FALSE(bytes.empty()) << kind.label;
+    cv::Mat decoded = decode_png(bytes, 1000);
+    EXPECT_EQ(decoded.type(), CV_8UC3) << kind.label;
+    EXPECT_TRUE(same_pixels(decoded, opencv_decode(bytes))) << kind.label;
+  }
+}
+
+TEST(PngDecoder, GivesNoImageForWhatIsNoDecodablePng) {
+  const std::string png = testing::png_bytes(testing::solid(30, 20, {1, 2, 3}));
+  const size_t after_header = 8 + 25;
+  const std::string huge_text_chunk =
+      png.substr(0, after_header) + testing::png_chunk("tEXt", "k" + std::string(1, '\0') + std::string(1100000, 'v')) +
+      png.substr(after_header);
+  std::string bad_data = png;
+  bad_data[png.find("IDAT") + 6] ^= 0x5A;
+  std::vector<unsigned char> jpeg;
+  cv::imencode(".jpg", testing::solid(30, 20, {1, 2, 3}), jpeg);
+  for (const auto& [bytes, label] : std::vector<std::pair<std::string, const char*>>{
+           {"", "empty"},
+           {"\x89PNG\r\n\x1a", "signature cut short"},
+           {std::string(jpeg.begin(), jpeg.end()), "a JPEG"},
+           {png.substr(0, png.size() - 20), "truncated image data"},
+           {png.substr(0, png.size() - 12), "no end chunk"},
+           {bad_data, "damaged image data"},
+           {huge_text_chunk, "an ancillary chunk over 1 MiB"},
+       }) {
+    EXPECT_TRUE(decode_png(bytes, 1000).empty()) << "case: " << label;
+  }
+  EXPECT_TRUE(same_pixels(decode_png(png, 600), testing::solid(30, 20, {1, 2, 3})));
+}
+
+TEST(PngDecoder, RefusesMorePixelsThanAllowedBeforeDecoding) {
+  const std::string png = testing::png_bytes(testing::solid(30, 20, {1, 2, 3}));
+  EXPECT_FALSE(decode_png(png, 600).empty());
+  try {
+    decode_png(png, 599);
+    ADD_FAILURE() << "decoded";
+  } catch (const DecompressionBombError& error) {
+    EXPECT_EQ(error_text(error),
+              "DecompressionBombError: Image size (600 pixels) exceeds limit of 599 pixels, could be decompression "
+              "bomb DOS attack.");
+  }
+  // A header of 100000 x 100000 before a few bytes of data: refused at once, nothing allocated for it.
+  std::string header = png.substr(16, 13);
+  header.replace(0, 8, std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));
+  const std::string bomb = png.substr(0, 8) + testing::png_chunk("IHDR", header) + png.substr(33);
+  EXPECT_THROW(decode_png(bomb, 1u << 22), DecompressionBombError);
+}
+
+}  // namespace
+}  // namespace varnholt
