@@ -84,9 +84,10 @@ class DeferredAutomation : public Automation {
 
 class StartupPreparation : public BackgroundThread {
  public:
-  // Kinds left empty take the system's defaults over `platform`: QQAutomation, a BatchStore in the default
-  // output root, a CaptureWorker. The thread is named "qq-startup-<generation>". Starts nothing; make it with
-  // std::make_shared (start() needs a shared owner). `platform`'s backends must outlive the thread.
+  // Kinds left empty (each member of automation_type on its own) take the system's defaults over `platform`:
+  // QQAutomation, a BatchStore in the default output root, a CaptureWorker, all on the bundle's clock. The
+  // thread is named "qq-startup-<generation>". Throws TypeError for a null request. Starts nothing; make it
+  // with std::make_shared (start() needs a shared owner). `platform`'s backends must outlive the thread.
   struct Kinds {
     AutomationType automation_type;
     StoreType store_type;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,15 +33,19 @@ class Automation {
   virtual CaptureOutcome query_and_capture(const std::string& qq, const std::filesystem::path& screenshot_path) = 0;
 };
 
+// Where the worker gets its recognition service from. Empty: RecognitionService::from_default().
+using RecognizerSource = std::function<std::shared_ptr<const RecognitionService>()>;
+
 class CaptureWorker : public BackgroundThread {
  public:
-  // Copies the list and the map; builds the recognition service over the default template library unless
-  // `recognizer` is given (on the calling thread, the start-up preparation's). A failure to build it is kept
-  // as `recognizer_error` (its message alone) and is no error of the constructor. `clock` serves the pause
-  // wait and the time stamps; it and the store must outlive the worker. Starts nothing.
+  // Copies the list and the map and gets the recognition service from `recognizer_source` on the calling
+  // thread (the start-up preparation's), so the template library is loaded once per run. A failure to get
+  // it leaves `recognizer` null and keeps the error's message alone as `recognizer_error`; it is no error
+  // of the constructor. `clock` serves the pause wait and the time stamps and must outlive the worker; the
+  // store must not be null. Starts nothing; make it with std::make_shared (start() needs a shared owner).
   CaptureWorker(std::vector<std::string> numbers, PositionMap index_by_qq, std::shared_ptr<Automation> automation,
                 std::shared_ptr<BatchStore> store, Emit emit, platform::Clock& clock,
-                std::shared_ptr<const RecognitionService> recognizer = nullptr);
+                RecognizerSource recognizer_source = {});
 
   // Flags; any thread, any time, no effect once the run has ended.
   void pause();
@@ -48,7 +53,8 @@ class CaptureWorker : public BackgroundThread {
   // Sets stop and clears pause, so a paused worker leaves its wait.
   void stop();
 
-  // The run: every outcome is an event; "finished" is always the last.
+  // The run: every outcome is an event; "finished" is always the last. An error that no guard covers
+  // (finishing the store, or the handling of the loop's or the export's error) is thrown after "finished".
   void run() override;
 
   const std::vector<std::string> numbers;
@@ -63,8 +69,11 @@ class CaptureWorker : public BackgroundThread {
 
  private:
   void _recognise(CaptureResult& result, const std::filesystem::path& screenshot);
+  // The number's entry in index_by_qq; without one, see the definition.
+  std::int64_t _index_of(const std::string& qq);
 
   platform::Clock& _clock;
+  std::int64_t _next_spare_index = 1;
 };
 
 }  // namespace varnholt
