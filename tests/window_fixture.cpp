@@ -73,6 +73,8 @@ WindowFixture::~WindowFixture() {
 
 CaptureApp& WindowFixture::open(StartupPreparation::Kinds kinds) {
   _app = std::make_unique<CaptureApp>(sim.platform(), std::make_unique<ScriptedDialogs>(dialogs), std::move(kinds));
+  // On screen, as the event loop would have it before the user's first click.
+  _app->tk().call({"update"});
   return *_app;
 }
 
@@ -124,7 +126,7 @@ void WindowFixture::when_choice_open(std::function<void()> action) {
   TkInterp& tk = _app->tk();
   tk.create_command(command, [this, &tk, command, action = std::move(action)](const std::vector<std::string>&) {
     const bool open = tk.call({"winfo", "exists", CaptureApp::choice_dialog}) == "1" &&
-                      tk.call({"grab", "current"}) == CaptureApp::choice_dialog;
+                      tk.call({"winfo", "viewable", CaptureApp::choice_dialog}) == "1";
     if (open) {
       action();
     } else {
@@ -136,6 +138,67 @@ void WindowFixture::when_choice_open(std::function<void()> action) {
 }
 
 void WindowFixture::press(const char* widget) { _app->tk().call({widget, "invoke"}); }
+
+void Gate::pass() {
+  std::unique_lock lock(_mutex);
+  ++_waiting;
+  _changed.notify_all();
+  _changed.wait(lock, [&] { return _open || _permits > 0; });
+  if (!_open) --_permits;
+  --_waiting;
+  ++_passed;
+  _changed.notify_all();
+}
+
+void Gate::allow(int permits) {
+  std::lock_guard lock(_mutex);
+  _permits += permits;
+  _changed.notify_all();
+}
+
+void Gate::open() {
+  std::lock_guard lock(_mutex);
+  _open = true;
+  _changed.notify_all();
+}
+
+int Gate::passed() {
+  std::lock_guard lock(_mutex);
+  return _passed;
+}
+
+int Gate::waiting() {
+  std::lock_guard lock(_mutex);
+  return _waiting;
+}
+
+namespace {
+
+class GatedAutomation : public Automation {
+ public:
+  GatedAutomation(std::unique_ptr<Automation> inner, std::shared_ptr<Gate> gate)
+      : _inner(std::move(inner)), _gate(std::move(gate)) {}
+  CaptureOutcome query_and_capture(const std::string& qq, const std::filesystem::path& screenshot_path) override {
+    _gate->pass();
+    return _inner->query_and_capture(qq, screenshot_path);
+  }
+
+ private:
+  std::unique_ptr<Automation> _inner;
+  std::shared_ptr<Gate> _gate;
+};
+
+}  // namespace
+
+StartupPreparation::Kinds GatedLookups::kinds(platform::Platform platform) const {
+  StartupPreparation::Kinds kinds;
+  auto create = AutomationType::qq(platform).create;
+  kinds.automation_type.create = [create, gate = gate, bound = bound](std::int64_t handle) -> std::unique_ptr<Automation> {
+    bound->push_back(handle);
+    return std::make_unique<GatedAutomation>(create(handle), gate);
+  };
+  return kinds;
+}
 
 WorkerEvent stage_event(std::int64_t generation, const std::string& message) {
   return {"startup_stage", EventMap{{"generation", generation}, {"message", message}}};

@@ -3,7 +3,9 @@
 // private operations, and helpers that pump the real Tk event loop (under Xvfb) until something holds.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,6 +101,34 @@ class WindowFixture {
   std::unique_ptr<ScopedCurrentDir> _current_dir;
   std::unique_ptr<CaptureApp> _app;
   int _action_serial = 0;
+};
+
+// Holds background threads at a point until the test lets them pass, one permit per pass.
+class Gate {
+ public:
+  // Blocks until a permit is there (or the gate is open) and takes it.
+  void pass();
+  void allow(int permits);
+  // Lets everything through from now on.
+  void open();
+  // Threads that have passed, and threads waiting now.
+  int passed();
+  int waiting();
+
+ private:
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  int _permits = 0;
+  int _passed = 0;
+  int _waiting = 0;
+  bool _open = false;
+};
+
+// QQAutomation on the simulated desktop whose every lookup first passes `gate`; records the bound handles.
+struct GatedLookups {
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::shared_ptr<std::vector<std::int64_t>> bound = std::make_shared<std::vector<std::int64_t>>();
+  StartupPreparation::Kinds kinds(platform::Platform platform) const;
 };
 
 // A start event's map payload.
