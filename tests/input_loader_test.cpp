@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <utility>
+
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
 #include "varnholt/paths.hpp"
@@ -209,10 +212,62 @@ TEST_F(LoadNumbers, ATextInALegacyCodePageIsADecodeError) {
   EXPECT_EQ(load(file("ascii.txt", "QQ\r\n12345\r\n")), "numbers=[12345] duplicates=0 invalid=0");
 }
 
-TEST_F(LoadNumbers, RefusesAFileLargerThanTheLimit) {
-  std::filesystem::path path = file("huge.txt", "");
-  std::filesystem::resize_file(path, MAX_NUMBER_FILE_BYTES + 1);  // sparse: costs no disk
-  EXPECT_EQ(load(path), "OSError: [Errno 27] File too large: '" + path_to_utf8(path) + "'");
+TEST_F(LoadNumbers, ReadsAListLargerThanAnyFixedLimit) {
+  // 40 MiB: "12345", a line of NUL bytes (sparse, so it costs no disk; no white space, so one invalid
+  // entry), then "23456".
+  std::filesystem::path path = file("huge.txt", "12345\n");
+  std::filesystem::resize_file(path, 40u << 20);
+  std::ofstream(path, std::ios::binary | std::ios::app) << "\n23456\n";
+  EXPECT_EQ(load(path), "numbers=[12345 23456] duplicates=0 invalid=1");
+}
+
+// "１０００００００" and on: eight full-width digits for 10000000 + i.
+std::string full_width_number(int i) {
+  std::string number;
+  for (char digit : std::to_string(10'000'000 + i))
+    number += "\xEF\xBC" + std::string(1, static_cast<char>(0x90 + digit - '0'));
+  return number;
+}
+
+TEST_F(LoadNumbers, ReadsLongListsWhoseCharactersAndEntriesCrossEveryReadBoundary) {
+  // About 3 MB of multi-byte characters: the file is read in pieces, and some of their ends fall inside a
+  // character, a blank, a line break or a quoted field. Every tenth entry repeats the one before it.
+  std::string txt, csv;
+  const char* breaks[] = {"\u2028", "\r\n", "\u0085"};
+  for (int i = 0; i < 100'000; ++i) {
+    int value = i % 10 == 9 ? i - 1 : i;
+    txt += "\u3000" + full_width_number(value) + "\u3000" + breaks[i % 3];
+    csv += "\"" + full_width_number(value) + "\",\"备注\r\n第 " + std::to_string(i) + " 行\"\r\n";
+  }
+  for (const auto& [name, bytes] : {std::pair{"long.txt", txt}, std::pair{"long.csv", csv}}) {
+    ImportSummary summary = load_numbers(file(name, bytes));
+    ASSERT_EQ(summary.numbers.size(), 90'000u) << name;
+    EXPECT_EQ(summary.numbers[0], "１０００００００") << name;
+    EXPECT_EQ(summary.numbers[12'345], "１００１３７１６") << name;
+    EXPECT_EQ(summary.numbers.back(), "１００９９９９８") << name;
+    EXPECT_EQ(summary.duplicate_count, 10'000) << name;
+    EXPECT_EQ(summary.invalid_count, 0) << name;
+  }
+}
+
+TEST_F(LoadNumbers, NamesTheFileOffsetOfABadByteAnywhereInTheFile) {
+  std::string lines;
+  for (int i = 0; i < 60'000; ++i) lines += "12345\n";  // 360,000 bytes
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* error;
+  };
+  for (const Case& c : {
+           Case{"a bad byte far into the file", lines + "\xFF\n",
+                "UnicodeDecodeError: 'utf-8' codec can't decode byte at position 360000: invalid UTF-8"},
+           Case{"a character cut off by the end of the file", "12345\n\xE4\xB8",
+                "UnicodeDecodeError: 'utf-8' codec can't decode byte at position 6: invalid UTF-8"},
+           Case{"the same far into the file", lines + "\xE4\xB8",
+                "UnicodeDecodeError: 'utf-8' codec can't decode byte at position 360000: invalid UTF-8"},
+       }) {
+    EXPECT_EQ(load(file("bad.txt", c.bytes)), c.error) << c.name;
+  }
 }
 
 }  // namespace

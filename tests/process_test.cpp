@@ -23,6 +23,18 @@ TEST(SystemProcesses, StartsTheProgramInTheGivenFolderWithNoArguments) {
             std::filesystem::canonical(temp / "work").string() + " 0\n");
 }
 
+TEST(SystemProcesses, TakesARelativeProgramPathFromTheCallersFolder) {
+  testing::TempDir temp;
+  testing::write_bytes(temp / "QQ" / "run.sh", "#!/bin/sh\necho started > started.txt\n");
+  std::filesystem::permissions(temp / "QQ" / "run.sh", std::filesystem::perms::owner_all);
+  testing::ScopedCurrentDir in_temp(temp.path());
+
+  std::int64_t pid = system_processes().start("QQ/run.sh", std::filesystem::absolute("QQ"));
+  int status = 0;
+  ASSERT_EQ(waitpid(static_cast<pid_t>(pid), &status, 0), pid);
+  EXPECT_EQ(testing::read_bytes(temp / "QQ" / "started.txt"), "started\n");
+}
+
 TEST(SystemProcesses, FailsWithTheOSErrorWhenNothingCanStart) {
   testing::TempDir temp;
   std::filesystem::path program = temp / "QQ.exe";

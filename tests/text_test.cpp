@@ -66,6 +66,32 @@ TEST(Text, Utf8ValidationRejectsMalformedSequences) {
   }
 }
 
+TEST(Text, ValidUtf8PrefixEndsBeforeTheFirstBadOrCutCharacter) {
+  struct Case {
+    std::string text;
+    size_t prefix;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"abcdefgh", 8},
+           {"abcdefgh\xff", 8},
+           {"abcdefghi\x80", 9},
+           {"\xc2\x80\xdf\xbf", 4},
+           {"a\xc1\xbf", 1},  // overlong two-byte form
+           {"\xe0\xa0\x80\xef\xbf\xbf", 6},
+           {"\xe0\x9f\xbf", 0},              // overlong three-byte form
+           {"\xed\x9f\xbf\xed\xa0\x80", 3},  // U+D7FF, then a surrogate
+           {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", 8},
+           {"\xf0\x8f\xbf\xbf", 0},  // overlong four-byte form
+           {"\xf4\x90\x80\x80", 0},  // above U+10FFFF
+           {"\xf5\x80\x80\x80", 0},
+           {"ab\xe4\xb8", 2},  // cut off at the end
+           {"ab\xe4\xb8x", 2},
+           {"12345678\xf0\x9f\x98", 8},
+       }) {
+    EXPECT_EQ(valid_utf8_prefix(c.text), c.prefix) << c.text;
+  }
+}
+
 TEST(Text, RoundTripsCodePoints) {
   std::string text = "a中\U0001F600";
   EXPECT_EQ(utf8_to_u32(text), U"a中\U0001F600");

@@ -446,7 +446,7 @@ TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeReplacedStaysCompleteUnderTheT
   EXPECT_EQ(replaced["images"].size(), 1u);
 }
 
-TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeClosedLeavesNoHalfWrittenFile) {
+TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeClosedLeavesTheOldWorkbookAndTheTemporaryFile) {
   // The temporary name leads to a device that is always full, as a full disk would be.
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", temporary_path());
@@ -459,7 +459,7 @@ TEST_F(WorkbookExportFaults, AWorkbookThatCannotBeClosedLeavesNoHalfWrittenFile)
               "OSError: [Errno 28] No space left on device: '" + path_to_utf8(temporary_path()) + "'");
   }
   EXPECT_EQ(testing::read_bytes(xlsx_path()), previous_);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(temporary_path())));
+  EXPECT_TRUE(fs::is_symlink(temporary_path()));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace varnholt {
 
 Error::Error(std::string kind, const std::string& message)
-    : std::runtime_error(message), kind_(std::move(kind)) {}
+    : std::runtime_error(message), _kind(std::move(kind)) {}
 
 namespace {
 

@@ -14,11 +14,11 @@ namespace varnholt {
 class Error : public std::runtime_error {
  public:
   Error(std::string kind, const std::string& message);
-  const std::string& kind() const noexcept { return kind_; }
+  const std::string& kind() const noexcept { return _kind; }
   std::string message() const { return what(); }
 
  private:
-  std::string kind_;
+  std::string _kind;
 };
 
 // File-system and OS failures. Subkinds follow the errno (PermissionError, IsADirectoryError, ...).

@@ -12,6 +12,7 @@
 #include "varnholt/file_io.hpp"
 #include "varnholt/image_resample.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_file.hpp"
 #include "varnholt/text.hpp"
 
 namespace varnholt {
@@ -160,7 +161,7 @@ RecognitionService RecognitionService::from_default() {
 }
 
 IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) const {
-  return match_patch(repository_, patch, order);
+  return match_patch(_repository, patch, order);
 }
 
 RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,
@@ -195,11 +196,7 @@ RecognitionResult RecognitionService::recognise(const fs::path& screenshot, cons
     cv::Mat patch = bgr(cv::Range(top, bottom), cv::Range(left, right));
     IconMatch match = _match_patch(patch, order);
     if (!is_confirmed(match)) {
-      std::vector<unsigned char> png;
-      if (cv::imencode(".png", patch, png)) {
-        write_file(pending_dir / path_from_utf8(crop_name(qq, order, match.candidate)),
-                   std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-      }
+      write_png_file(patch, pending_dir / path_from_utf8(crop_name(qq, order, match.candidate)));
     }
     matches.push_back(std::move(match));
   }

@@ -39,13 +39,13 @@ struct RecognitionResult {
 
 class RecognitionService {
  public:
-  explicit RecognitionService(TemplateRepository repository) : repository_(std::move(repository)) {}
+  explicit RecognitionService(TemplateRepository repository) : _repository(std::move(repository)) {}
 
   // A service over the library that find_template_folder finds. Throws RecognitionError "找不到内置图标模板库"
   // when there is none, and every failure of the TemplateRepository constructor unchanged.
   static RecognitionService from_default();
 
-  const TemplateRepository& repository() const { return repository_; }
+  const TemplateRepository& repository() const { return _repository; }
 
   // Recognises the badges of the card image at `screenshot`. Returns "未识别" with "不支持的资料卡尺寸：WxH"
   // for a card outside 700..760 x 500..560 and "待人工复核" with "没有稳定检测到图标区域" without a badge
@@ -59,7 +59,7 @@ class RecognitionService {
  private:
   IconMatch _match_patch(const cv::Mat& patch, int order) const;
 
-  TemplateRepository repository_;
+  TemplateRepository _repository;
 };
 
 // A display name made fit for a file name: runs of \ / : * ? " < > | and white space become "_", dots and

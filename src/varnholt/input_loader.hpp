@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,15 +28,13 @@ inline constexpr NumberPattern QQ_PATTERN{5, 12};
 // Header words, compared with an entry's lower-cased form.
 inline constexpr std::array<std::string_view, 5> HEADER_VALUES = {"qq号码", "号码", "qq号", "qq", "uin"};
 
-// The largest number file that load_numbers reads (room for over two million numbers); a bigger one is
-// refused with an OSError ("File too large") before anything is read, so memory stays bounded.
-inline constexpr std::uintmax_t MAX_NUMBER_FILE_BYTES = 32 * 1024 * 1024;
-
 // Reads the list at `path` (".txt": one entry per line; ".csv": the first field of every record; the
 // extension compared without regard to case; UTF-8 with one optional byte-order mark) and cleans it.
 // Throws FileNotFoundError "找不到号码文件：<path>" when nothing exists there, ValueError "只支持 TXT 或 CSV
-// 文件" for another extension, UnicodeDecodeError for a file that is not UTF-8, and the OSError of a failed
-// read (a folder, an unreadable or too large file). Returns the whole file's summary or throws: never part.
+// 文件" for another extension, UnicodeDecodeError for a file that is not UTF-8, the OSError of a failed read
+// (a folder, an unreadable file) and std::bad_alloc for a list that does not fit in memory. Any size that
+// fits is read: the file is read in pieces and never held whole. Returns the whole file's summary or
+// throws: never part.
 ImportSummary load_numbers(const std::filesystem::path& path);
 
 // Cleans raw entries in file order: blanks around an entry are stripped; empty entries and header words are

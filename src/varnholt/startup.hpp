@@ -32,6 +32,8 @@ struct StartupRequest {
 
   // A copy bound to the window `handle`; this request does not change.
   StartupRequest for_window(std::int64_t handle) const;
+
+  bool operator==(const StartupRequest&) const = default;
 };
 
 // The payload of "startup_windows": at least two candidates, in listing order.

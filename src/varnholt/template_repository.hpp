@@ -41,24 +41,24 @@ class TemplateRepository {
   // without id or name and template files that cannot be read or decoded are skipped silently.
   explicit TemplateRepository(const std::filesystem::path& folder);
 
-  const std::filesystem::path& folder() const { return folder_; }
-  const nlohmann::ordered_json& manifest() const { return *manifest_; }
+  const std::filesystem::path& folder() const { return _folder; }
+  const nlohmann::ordered_json& manifest() const { return *_manifest; }
   // In load order: manifest entries in order, each entry's files in order. Never empty.
-  const std::vector<Template>& templates() const { return templates_; }
-  double auto_threshold() const { return auto_threshold_; }
-  double review_threshold() const { return review_threshold_; }
-  double minimum_margin() const { return minimum_margin_; }
+  const std::vector<Template>& templates() const { return _templates; }
+  double auto_threshold() const { return _auto_threshold; }
+  double review_threshold() const { return _review_threshold; }
+  double minimum_margin() const { return _minimum_margin; }
 
   // The number of distinct icon ids among the loaded templates.
   int icon_count() const;
 
  private:
-  std::filesystem::path folder_;
-  std::shared_ptr<const nlohmann::ordered_json> manifest_;
-  std::vector<Template> templates_;
-  double auto_threshold_ = 0.9;
-  double review_threshold_ = 0.75;
-  double minimum_margin_ = 0.04;
+  std::filesystem::path _folder;
+  std::shared_ptr<const nlohmann::ordered_json> _manifest;
+  std::vector<Template> _templates;
+  double _auto_threshold = 0.9;
+  double _review_threshold = 0.75;
+  double _minimum_margin = 0.04;
 };
 
 }  // namespace varnholt

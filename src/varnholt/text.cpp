@@ -3,6 +3,9 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "varnholt/errors.hpp"
 
 namespace varnholt {
@@ -47,14 +50,52 @@ bool is_line_break(char32_t c) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  char32_t code_point;
-  for (size_t i = 0; i < text.size();) {
-    size_t length = sequence_length(text, i, code_point);
-    if (length == 0) return false;
-    i += length;
+size_t valid_utf8_prefix(std::string_view text) {
+  // The rules of sequence_length, unrolled: number lists and paths are checked whole, byte by byte.
+  constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ull;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  auto continuation = [&](size_t k) { return (bytes[k] & 0xC0) == 0x80; };
+  size_t i = 0;
+  while (i < size) {
+    // Mostly ASCII: eight bytes without a high bit are eight whole characters.
+    if (std::uint64_t word; i + sizeof word <= size) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      if ((word & HIGH_BITS) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const unsigned char lead = bytes[i];
+    if (lead < 0x80) {
+      i += 1;
+    } else if (lead < 0xC2) {  // a continuation byte, or the lead of an overlong form of ASCII
+      return i;
+    } else if (lead < 0xE0) {
+      if (i + 2 > size || !continuation(i + 1)) return i;
+      i += 2;
+    } else if (lead < 0xF0) {
+      if (i + 3 > size || !continuation(i + 1) || !continuation(i + 2)) return i;
+      // An overlong form, a surrogate.
+      if ((lead == 0xE0 && bytes[i + 1] < 0xA0) || (lead == 0xED && bytes[i + 1] >= 0xA0)) return i;
+      i += 3;
+    } else if (lead < 0xF5) {
+      if (i + 4 > size || !continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return i;
+      // An overlong form, a value above U+10FFFF.
+      if ((lead == 0xF0 && bytes[i + 1] < 0x90) || (lead == 0xF4 && bytes[i + 1] >= 0x90)) return i;
+      i += 4;
+    } else {
+      return i;
+    }
   }
-  return true;
+  return i;
+}
+
+bool is_valid_utf8(std::string_view text) { return valid_utf8_prefix(text) == text.size(); }
+
+void throw_invalid_utf8(size_t position) {
+  throw UnicodeDecodeError("'utf-8' codec can't decode byte at position " + std::to_string(position) +
+                           ": invalid UTF-8");
 }
 
 std::u32string utf8_to_u32(std::string_view text) {
@@ -63,10 +104,7 @@ std::u32string utf8_to_u32(std::string_view text) {
   char32_t code_point;
   for (size_t i = 0; i < text.size();) {
     size_t length = sequence_length(text, i, code_point);
-    if (length == 0) {
-      throw UnicodeDecodeError("'utf-8' codec can't decode byte at position " + std::to_string(i) +
-                               ": invalid UTF-8");
-    }
+    if (length == 0) throw_invalid_utf8(i);
     out.push_back(code_point);
     i += length;
   }

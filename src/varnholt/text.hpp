@@ -11,7 +11,14 @@ namespace varnholt {
 
 bool is_valid_utf8(std::string_view text);
 
-// Decodes valid UTF-8 into code points; throws UnicodeDecodeError naming the byte offset otherwise.
+// The length of the longest prefix of `text` that is whole, valid UTF-8 characters (overlong forms,
+// surrogates and values above U+10FFFF are invalid). Equals text.size() exactly when the text is valid.
+std::size_t valid_utf8_prefix(std::string_view text);
+
+// Throws the UnicodeDecodeError for an invalid byte at `position` (a byte offset) of a text or file.
+[[noreturn]] void throw_invalid_utf8(std::size_t position);
+
+// Decodes valid UTF-8 into code points; throws throw_invalid_utf8's error for the first bad byte otherwise.
 std::u32string utf8_to_u32(std::string_view text);
 std::string u32_to_utf8(std::u32string_view text);
 void append_utf8(std::string& out, char32_t code_point);

@@ -286,18 +286,9 @@ std::filesystem::path write_workbook(const std::filesystem::path& xlsx_path, con
   errno = 0;
   const lxw_error closed = workbook_close(workbook.release());
   const int close_errno = errno;
-  if (closed != LXW_NO_ERROR) {
-    // Only a workbook the writer could not even create leaves the temporary name as it was; any later
-    // failure leaves a half-written file there, which must not pass for a workbook.
-    if (closed != LXW_ERROR_CREATING_XLSX_FILE) {
-      std::error_code ignored;
-      const auto status = std::filesystem::symlink_status(temporary, ignored);
-      if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status)) {
-        std::filesystem::remove(temporary, ignored);
-      }
-    }
-    throw_close_error(closed, close_errno, temporary, images);
-  }
+  // Like every failed replacing write, a failed close leaves the workbook untouched and whatever the writer
+  // got onto the temporary name behind it; the next successful export overwrites that file.
+  if (closed != LXW_NO_ERROR) throw_close_error(closed, close_errno, temporary, images);
   move_replace(temporary, xlsx_path);
   return xlsx_path;
 }
