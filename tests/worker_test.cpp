@@ -449,6 +449,28 @@ TEST_F(CaptureRun, UnreplaceableCsvListIsFatalAndFinishedStillComesLast) {
                                              "工作线程异常：" + fatal + "\n" + fatal}));
 }
 
+TEST_F(CaptureRun, FailingEventsEndTheLoopYetTheStoreIsFinishedAndFinishedIsSent) {
+  // The queue refuses "current" and then "fatal": the loop ends at the first number, the run guard's own
+  // handling fails half-way, and the finish steps still run in full.
+  person("10001");
+  store = std::make_shared<BatchStore>(listed, sim.clock, std::nullopt, batch_dir);
+  auto automation =
+      std::make_shared<DeferredAutomation>(AutomationType::qq(sim.platform()).create, qq_client.handle());
+  CaptureWorker w(
+      listed, {{"10001", 1}, {"10002", 2}}, automation, store,
+      [this](WorkerEvent event) {
+        if (event.kind == "current" || event.kind == "fatal") throw RuntimeError("队列已关闭");
+        record(std::move(event));
+      },
+      sim.clock, shipped_recognizer);
+  EXPECT_EQ(testing::failure_of([&] { w.run(); }), "RuntimeError: 队列已关闭");
+  EXPECT_EQ(events, "finished(not stopped)");
+  EXPECT_EQ(log(), std::vector<std::string>{"工作线程异常：RuntimeError: 队列已关闭\nRuntimeError: 队列已关闭"});
+  EXPECT_EQ(state(), "completed");
+  EXPECT_EQ(workbook_rows(), std::vector<std::string>{});
+  EXPECT_EQ(sim.desktop.log(), "");
+}
+
 TEST_F(CaptureRun, FailedExportIsLoggedAndReportedBeforeFinished) {
   person("10001");
   auto w = worker({"10001"}, {{"10001", 1}});

@@ -98,24 +98,24 @@ void StartupPreparation::_emit(const std::string& kind, const std::string& messa
 }
 
 void StartupPreparation::run() {
-  const StartupRequest& ask = *request;
+  const StartupRequest& asked = *request;
   try {
-    std::optional<std::int64_t> handle = ask.window_handle;
+    std::optional<std::int64_t> handle = asked.window_handle;
     if (!handle) {
       _emit("startup_stage", LOOKING_FOR_WINDOWS);
       std::vector<QQWindowInfo> candidates = automation_type.list_main_windows();
       if (candidates.empty()) {
         bool launched = false;
-        if (ask.qq_exe) {
-          automation_type.launch(*ask.qq_exe);
+        if (asked.qq_exe) {
+          automation_type.launch(*asked.qq_exe);
           launched = true;
         }
-        emit({"startup_login_required", EventMap{{"generation", ask.generation}, {"launched", launched}}});
+        emit({"startup_login_required", EventMap{{"generation", asked.generation}, {"launched", launched}}});
         return;
       }
       if (candidates.size() > 1) {
         emit({"startup_windows",
-              std::make_shared<const StartupWindows>(StartupWindows{ask.generation, request, std::move(candidates)})});
+              std::make_shared<const StartupWindows>(StartupWindows{asked.generation, request, std::move(candidates)})});
         return;
       }
       handle = candidates.front().handle;
@@ -123,13 +123,13 @@ void StartupPreparation::run() {
 
     _emit("startup_stage", BUILDING_THE_RUN);
     auto automation = std::make_shared<DeferredAutomation>(automation_type.create, *handle);
-    std::shared_ptr<BatchStore> store = ask.store ? ask.store : store_type(ask.numbers);
+    std::shared_ptr<BatchStore> store = asked.store ? asked.store : store_type(asked.numbers);
     if (!store) throw TypeError("store_type made no store");
-    std::shared_ptr<CaptureWorker> worker = capture_worker_type(ask.numbers, ask.index_by_qq, automation, store, emit);
+    std::shared_ptr<CaptureWorker> worker = capture_worker_type(asked.numbers, asked.index_by_qq, automation, store, emit);
     if (!worker) throw TypeError("capture_worker_type made no worker");
-    emit({"startup_ready", std::make_shared<const StartupReady>(StartupReady{ask.generation, request, store, worker})});
+    emit({"startup_ready", std::make_shared<const StartupReady>(StartupReady{asked.generation, request, store, worker})});
   } catch (...) {
-    emit({"startup_error", EventMap{{"generation", ask.generation}, {"error", error_text(std::current_exception())}}});
+    emit({"startup_error", EventMap{{"generation", asked.generation}, {"error", error_text(std::current_exception())}}});
   }
 }
 

@@ -69,7 +69,8 @@ class CaptureWorker : public BackgroundThread {
 
  private:
   void _recognise(CaptureResult& result, const std::filesystem::path& screenshot);
-  // The number's entry in index_by_qq; without one, see the definition.
+  // The number's entry in index_by_qq; without one, its place in the store's list; else the next position
+  // after every one the map and the list hold.
   std::int64_t _index_of(const std::string& qq);
 
   platform::Clock& _clock;
