@@ -2,7 +2,6 @@
 // toolkit is touched, runs the smoke test, or opens the main window and runs its event loop. The only
 // place that wires the real platform.
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -33,11 +32,9 @@ int run(const std::vector<std::string>& arguments) {
   }
   varnholt::CaptureApp app(platform);
   app.mainloop();
-  // Background threads are daemons: a preparation still running is abandoned, and no static destructor
-  // may run under it. The close flow has already waited for a running worker.
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(0);
+  // The native entry ends the process at once: a preparation still running is abandoned (the close flow
+  // has already waited for a running worker).
+  return 0;
 }
 
 }  // namespace
