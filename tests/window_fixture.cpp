@@ -71,8 +71,9 @@ WindowFixture::~WindowFixture() {
   }
 }
 
-CaptureApp& WindowFixture::open(StartupPreparation::Kinds kinds) {
-  _app = std::make_unique<CaptureApp>(sim.platform(), std::make_unique<ScriptedDialogs>(dialogs), std::move(kinds));
+CaptureApp& WindowFixture::open(StartupPreparation::Kinds kinds, std::optional<platform::Platform> platform) {
+  _app = std::make_unique<CaptureApp>(platform.value_or(sim.platform()), std::make_unique<ScriptedDialogs>(dialogs),
+                                      std::move(kinds));
   // On screen, as the event loop would have it before the user's first click.
   _app->tk().call({"update"});
   return *_app;

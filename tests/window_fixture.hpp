@@ -65,8 +65,9 @@ class WindowFixture {
   // Waits for the window's preparation and worker threads before the platform goes.
   ~WindowFixture();
 
-  // Builds the window (once per test, after the test has arranged files and settings).
-  CaptureApp& open(StartupPreparation::Kinds kinds = {});
+  // Builds the window (once per test, after the test has arranged files and settings), on the simulated
+  // platform unless another is given.
+  CaptureApp& open(StartupPreparation::Kinds kinds = {}, std::optional<platform::Platform> platform = std::nullopt);
   CaptureApp& app() { return *_app; }
 
   // Creates ProgramFiles/Tencent/QQ/Bin/QQ.exe and returns its path.
