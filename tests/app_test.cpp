@@ -73,8 +73,8 @@ TEST(AppProcess, SmokeTestPassesAndLeavesNothingInTheTemporaryFolder) {
 TEST(AppProcess, AnErrorAtTheTopEndsWithStatusOneAndItsKind) {
   testing::TempDir temp;
   // No display: the window toolkit cannot start.
-  const std::string command = std::string("env -u DISPLAY '") + VARNHOLT_APP_PATH + "' --smoke-test 2>'" +
-                              path_to_utf8(temp / "err.txt") + "'";
+  const std::string command =
+      std::string("env -u DISPLAY '") + VARNHOLT_APP_PATH + "' --smoke-test 2>'" + path_to_utf8(temp / "err.txt") + "'";
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
   EXPECT_EQ(testing::read_bytes(temp / "err.txt"),

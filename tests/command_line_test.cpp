@@ -31,7 +31,10 @@ TEST(ParseArgs, ReadsFlagsAndUniqueAbbreviations) {
       {{"--s"}, "options v=0 s=1"},
       {{"--smoke"}, "options v=0 s=1"},
       {{"--smoke-test", "--version"}, "options v=1 s=1"},
-      {{"--", }, "options v=0 s=0"},
+      {{
+           "--",
+       },
+       "options v=0 s=0"},
   };
   for (const auto& [arguments, expected] : cases) EXPECT_EQ(outcome(arguments), expected) << arguments.size();
 }

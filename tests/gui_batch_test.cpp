@@ -46,7 +46,9 @@ class WindowBatch : public ::testing::Test {
   }
 
   bool log_has(const std::string& line) { return window.log_text().find(line) != std::string::npos; }
-  bool wait_at_gate() { return window.pump_until([&] { return lookups.gate->waiting() == 1; }); }
+  bool wait_at_gate() {
+    return window.pump_until([&] { return lookups.gate->waiting() == 1; });
+  }
   std::string status() { return window.var(CaptureApp::current_status); }
   std::string counts() { return window.var(CaptureApp::count_status); }
   void close_request() {
@@ -122,15 +124,16 @@ TEST_F(WindowBatch, ImportStartChoosePauseResumeStopRetryAndOpen) {
   ASSERT_TRUE(window.pump_until([&] { return status() == "任务已完成"; }));
   EXPECT_EQ(app.store->batch_dir, batch);
   EXPECT_EQ(counts(), "成功 4\u3000失败 0\u3000本轮 1/1");
-  EXPECT_EQ(window.buttons(), "start=normal pause=disabled:暂停 stop=disabled retry=disabled folder=normal xlsx=normal");
+  EXPECT_EQ(window.buttons(),
+            "start=normal pause=disabled:暂停 stop=disabled retry=disabled folder=normal xlsx=normal");
   const std::string csv = testing::read_bytes(batch / "Varnholt清单.csv");
   EXPECT_NE(csv.find("2,10002,群资料，非个人QQ"), std::string::npos) << csv;
   EXPECT_NE(testing::read_bytes(batch / "run_meta.json").find("\"completed\""), std::string::npos);
 
   window.press(CaptureApp::open_folder_button);
   window.press(CaptureApp::open_xlsx_button);
-  EXPECT_EQ(window.sim.shell.log, "open(" + path_to_utf8(batch) + ") open(" +
-                                      path_to_utf8(batch / "Varnholt清单_含图片.xlsx") + ")");
+  EXPECT_EQ(window.sim.shell.log,
+            "open(" + path_to_utf8(batch) + ") open(" + path_to_utf8(batch / "Varnholt清单_含图片.xlsx") + ")");
   EXPECT_EQ(window.dialogs->joined(), "open(选择 QQ 号码文件|号码文件:*.txt *.csv;TXT:*.txt;CSV:*.csv)");
 
   const std::string log = window.log_text();

@@ -48,7 +48,8 @@ TEST(ChooseQQExe, TakesAnyCaseOfQQExeAndRefusesTheInstaller) {
     std::string chosen;
     bool taken;
   };
-  for (const Case& c : std::vector<Case>{{"/opt/QQ/Qq.EXE", true}, {"/opt/QQ/QQ9.7.21.29280.exe", false}, {"", false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"/opt/QQ/Qq.EXE", true}, {"/opt/QQ/QQ9.7.21.29280.exe", false}, {"", false}}) {
     WindowFixture window;
     CaptureApp& app = window.open();
     window.dialogs->files = {c.chosen};
@@ -80,7 +81,8 @@ TEST(ChooseQQExe, AChoiceThatCannotBeSavedIsUsedAndTheUserIsTold) {
   EXPECT_EQ(window.var(CaptureApp::qq_status), "已选择 QQ：/opt/QQ/QQ.exe");
   EXPECT_EQ(window.state(CaptureApp::install_button), "disabled");
   ASSERT_EQ(window.dialogs->log.size(), 2u);
-  EXPECT_EQ(window.dialogs->log[1].rfind("warning(无法保存设置|本次仍使用这个 QQ.exe", 0), 0u) << window.dialogs->log[1];
+  EXPECT_EQ(window.dialogs->log[1].rfind("warning(无法保存设置|本次仍使用这个 QQ.exe", 0), 0u)
+      << window.dialogs->log[1];
 }
 
 TEST(InstallQQ, StartsTheShippedInstallerInItsFolderOrSaysWhy) {
@@ -100,8 +102,7 @@ TEST(InstallQQ, StartsTheShippedInstallerInItsFolderOrSaysWhy) {
     window.press(CaptureApp::install_button);
     EXPECT_EQ(window.sim.processes.log, "start(" + path_to_utf8(window.temp / "QQ9.7.21.29280.exe") + "," +
                                             path_to_utf8(window.temp.path()) + ")");
-    EXPECT_EQ(window.dialogs->joined(),
-              "info(QQ 安装|已打开 QQ 官方安装程序。安装完成后返回本工具并点击“重新检测”。)");
+    EXPECT_EQ(window.dialogs->joined(), "info(QQ 安装|已打开 QQ 官方安装程序。安装完成后返回本工具并点击“重新检测”。)");
     window.sim.processes.fail_next = true;
     window.dialogs->log.clear();
     window.press(CaptureApp::install_button);
@@ -213,7 +214,8 @@ TEST(Start, PreparesOnAThreadAndAsksForTheLoginWhenNoQQRuns) {
   EXPECT_EQ(window.log_text(), "正在准备任务，界面可继续响应…\n");
 
   ASSERT_TRUE(window.pump_until([&] { return !window.dialogs->log.empty(); }));
-  EXPECT_EQ(window.dialogs->joined(), "info(请登录 QQ|已启动 QQ。请手动完成登录，看到 QQ 主窗口后重新点击“开始截图”。)");
+  EXPECT_EQ(window.dialogs->joined(),
+            "info(请登录 QQ|已启动 QQ。请手动完成登录，看到 QQ 主窗口后重新点击“开始截图”。)");
   EXPECT_EQ(window.var(CaptureApp::current_status), "等待 QQ 登录");
   EXPECT_EQ(window.state(CaptureApp::start_button), "normal");
   EXPECT_EQ(window.sim.processes.log, "start(" + path_to_utf8(exe) + "," + path_to_utf8(exe.parent_path()) + ")");
@@ -273,9 +275,9 @@ TEST(TogglePause, AlternatesBetweenPauseAndResume) {
   WindowFixture window;
   CaptureApp& app = window.open();
   auto store = std::make_shared<BatchStore>(std::vector<std::string>{"10001"}, window.sim.clock, window.temp / "out");
-  app.worker = std::make_shared<CaptureWorker>(std::vector<std::string>{"10001"}, PositionMap{{"10001", 1}}, nullptr,
-                                               store, [](WorkerEvent) {}, window.sim.clock,
-                                               [] { return std::shared_ptr<const RecognitionService>(); });
+  app.worker = std::make_shared<CaptureWorker>(
+      std::vector<std::string>{"10001"}, PositionMap{{"10001", 1}}, nullptr, store, [](WorkerEvent) {},
+      window.sim.clock, [] { return std::shared_ptr<const RecognitionService>(); });
   CaptureAppProbe::set_running(app, true);
   window.press(CaptureApp::pause_button);
   EXPECT_TRUE(app.worker->pause_event);

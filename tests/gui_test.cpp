@@ -12,10 +12,12 @@ using testing::stage_event;
 using testing::window_info;
 using testing::WindowFixture;
 
-constexpr const char* IDLE = "start=normal pause=disabled:暂停 stop=disabled retry=disabled folder=disabled xlsx=disabled";
+constexpr const char* IDLE =
+    "start=normal pause=disabled:暂停 stop=disabled retry=disabled folder=disabled xlsx=disabled";
 constexpr const char* PREPARING =
     "start=disabled pause=disabled:暂停 stop=disabled retry=disabled folder=disabled xlsx=disabled";
-constexpr const char* RUNNING = "start=disabled pause=normal:暂停 stop=normal retry=disabled folder=disabled xlsx=disabled";
+constexpr const char* RUNNING =
+    "start=disabled pause=normal:暂停 stop=normal retry=disabled folder=disabled xlsx=disabled";
 
 std::shared_ptr<const CaptureResult> result(const std::string& qq, const std::string& status,
                                             const std::string& error = "") {
@@ -56,12 +58,18 @@ TEST(CaptureAppConstruction, BuildsTheSectionsAndControlsWithTheirTexts) {
   WindowFixture window;
   TkInterp& tk = window.open().tk();
   const std::vector<std::pair<const char*, const char*>> texts = {
-      {".container.qq", "1. QQ 环境"},        {".container.input", "2. 导入号码"},
-      {".container.action", "3. 执行任务"},   {".container.log", "运行日志"},
-      {".container.qq.detect", "重新检测"},   {".container.qq.choose", "选择 QQ.exe"},
-      {CaptureApp::install_button, "安装 QQ 9.7.21"}, {".container.input.choose", "选择 TXT/CSV"},
-      {CaptureApp::start_button, "开始截图"}, {CaptureApp::stop_button, "停止"},
-      {CaptureApp::retry_button, "重试失败号码"}, {CaptureApp::open_folder_button, "打开结果目录"},
+      {".container.qq", "1. QQ 环境"},
+      {".container.input", "2. 导入号码"},
+      {".container.action", "3. 执行任务"},
+      {".container.log", "运行日志"},
+      {".container.qq.detect", "重新检测"},
+      {".container.qq.choose", "选择 QQ.exe"},
+      {CaptureApp::install_button, "安装 QQ 9.7.21"},
+      {".container.input.choose", "选择 TXT/CSV"},
+      {CaptureApp::start_button, "开始截图"},
+      {CaptureApp::stop_button, "停止"},
+      {CaptureApp::retry_button, "重试失败号码"},
+      {CaptureApp::open_folder_button, "打开结果目录"},
       {CaptureApp::open_xlsx_button, "打开图片表格"},
   };
   for (const auto& [widget, text] : texts) EXPECT_EQ(window.text(widget), text) << widget;
@@ -132,10 +140,12 @@ TEST(CaptureAppStates, SettersSwitchThePatternsAndResetThePauseText) {
   show_paused();
   app.tk().call({CaptureApp::retry_button, "configure", "-state", "normal"});
   CaptureAppProbe::set_running(app, false);
-  EXPECT_EQ(window.buttons(), "start=normal pause=disabled:暂停 stop=disabled retry=normal folder=disabled xlsx=disabled");
+  EXPECT_EQ(window.buttons(),
+            "start=normal pause=disabled:暂停 stop=disabled retry=normal folder=disabled xlsx=disabled");
   show_paused();
   CaptureAppProbe::set_preparing(app, false);
-  EXPECT_EQ(window.buttons(), "start=normal pause=disabled:暂停 stop=disabled retry=normal folder=disabled xlsx=disabled");
+  EXPECT_EQ(window.buttons(),
+            "start=normal pause=disabled:暂停 stop=disabled retry=normal folder=disabled xlsx=disabled");
 }
 
 TEST(CaptureAppStates, FinishPreparingSetsRetryFromTheStoresFailedNumbers) {
@@ -146,8 +156,8 @@ TEST(CaptureAppStates, FinishPreparingSetsRetryFromTheStoresFailedNumbers) {
   EXPECT_EQ(window.buttons(), IDLE);
   EXPECT_EQ(window.var(CaptureApp::current_status), "已取消启动");
 
-  app.store = std::make_shared<BatchStore>(std::vector<std::string>{"10001", "10002"}, window.sim.clock,
-                                           window.temp / "out");
+  app.store =
+      std::make_shared<BatchStore>(std::vector<std::string>{"10001", "10002"}, window.sim.clock, window.temp / "out");
   app.store->upsert(result("10001", PERSON_CAPTURED));
   CaptureAppProbe::finish_preparing(app, "x");
   EXPECT_EQ(window.state(CaptureApp::retry_button), "disabled");
@@ -171,8 +181,8 @@ TEST(CaptureAppEvents, StartUpEventsOfAnotherGenerationChangeNothing) {
   auto request = std::make_shared<const StartupRequest>(StartupRequest{.generation = 2, .numbers = {"10001"}});
   const std::vector<WorkerEvent> stale = {
       stage_event(2, "正在检测已登录的 QQ 窗口…"),
-      {"startup_windows", std::make_shared<const StartupWindows>(StartupWindows{
-                              2, request, {window_info(1, 11), window_info(2, 22)}})},
+      {"startup_windows",
+       std::make_shared<const StartupWindows>(StartupWindows{2, request, {window_info(1, 11), window_info(2, 22)}})},
       {"startup_ready", std::make_shared<const StartupReady>(StartupReady{2, request, nullptr, nullptr})},
       {"startup_login_required", EventMap{{"generation", std::int64_t{4}}, {"launched", true}}},
       {"startup_error", EventMap{{"generation", std::int64_t{2}}, {"error", "RuntimeError: x"}}},
@@ -205,7 +215,8 @@ TEST(CaptureAppEvents, StartUpOutcomesEndThePreparationWithTheirTexts) {
        "等待 QQ 登录",
        "",
        "error(未检测到 QQ|没有找到已登录的 QQ 主窗口。)"},
-      {{"startup_error", EventMap{{"generation", std::int64_t{1}}, {"error", "FileNotFoundError: 找不到 QQ.exe：C:\\QQ.exe"}}},
+      {{"startup_error",
+        EventMap{{"generation", std::int64_t{1}}, {"error", "FileNotFoundError: 找不到 QQ.exe：C:\\QQ.exe"}}},
        "启动准备失败",
        "启动准备失败：FileNotFoundError: 找不到 QQ.exe：C:\\QQ.exe\n",
        "error(无法开始|FileNotFoundError: 找不到 QQ.exe：C:\\QQ.exe)"},
@@ -227,11 +238,13 @@ TEST(CaptureAppEvents, ResultsCountTheWholeBatchAndLogEachNumber) {
   WindowFixture window;
   CaptureApp& app = window.open();
   app.run_count = 3;
-  CaptureAppProbe::handle(app, {"current", EventMap{{"qq", "10001"}, {"position", std::int64_t{1}}, {"count", std::int64_t{3}}}});
+  CaptureAppProbe::handle(
+      app, {"current", EventMap{{"qq", "10001"}, {"position", std::int64_t{1}}, {"count", std::int64_t{3}}}});
   EXPECT_EQ(window.var(CaptureApp::current_status), "正在查询 10001（1/3）");
   CaptureAppProbe::handle(app, {"result", result("10001", PERSON_CAPTURED)});
   CaptureAppProbe::handle(app, {"result", result("10002", GROUP_ONLY)});
-  CaptureAppProbe::handle(app, {"result", result("10003", LOOKUP_FAILED, "QQAutomationError: 未找到可打开的个人资料结果")});
+  CaptureAppProbe::handle(app,
+                          {"result", result("10003", LOOKUP_FAILED, "QQAutomationError: 未找到可打开的个人资料结果")});
   EXPECT_EQ(window.var(CaptureApp::count_status), "成功 2\u3000失败 1\u3000本轮 3/3");
   CaptureAppProbe::handle(app, {"result", result("10004", NOTHING_FOUND)});  // more results than the run
   EXPECT_EQ(window.var(CaptureApp::count_status), "成功 3\u3000失败 1\u3000本轮 4/3");
@@ -251,7 +264,8 @@ TEST(CaptureAppEvents, FatalAndWorkbookErrorsAreLoggedAndShownWithoutChangingSta
   CaptureAppProbe::set_running(app, true);
   CaptureAppProbe::handle(app, {"fatal", std::string("OSError: [Errno 13] Permission denied: 'a.csv'")});
   CaptureAppProbe::handle(app, {"workbook_error", std::string("RuntimeError: 写不了")});
-  EXPECT_EQ(window.log_text(), "任务异常：OSError: [Errno 13] Permission denied: 'a.csv'\n图片表格生成失败：RuntimeError: 写不了\n");
+  EXPECT_EQ(window.log_text(),
+            "任务异常：OSError: [Errno 13] Permission denied: 'a.csv'\n图片表格生成失败：RuntimeError: 写不了\n");
   EXPECT_EQ(window.dialogs->joined(),
             "error(任务异常|OSError: [Errno 13] Permission denied: 'a.csv') "
             "warning(图片表格生成失败|CSV 和截图已经保存。\n\nRuntimeError: 写不了)");

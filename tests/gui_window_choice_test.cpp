@@ -41,7 +41,8 @@ TEST(WindowChoice, TwoCandidatesShowAModalListWithTheFirstSelected) {
            dialog(window, {".window_choice.list", "cget", "-height"}) + "|" +
            dialog(window, {".window_choice.list", "cget", "-width"}) + "|" +
            dialog(window, {".window_choice.buttons.ok", "cget", "-text"}) +
-           dialog(window, {".window_choice.buttons.cancel", "cget", "-text"}) + "|" + dialog(window, {"grab", "current"});
+           dialog(window, {".window_choice.buttons.cancel", "cget", "-text"}) + "|" +
+           dialog(window, {"grab", "current"});
     dialog(window, {".window_choice.list", "selection", "clear", 0, "end"});
     dialog(window, {".window_choice.list", "selection", "set", 1});
     dialog(window, {".window_choice.buttons.ok", "invoke"});
@@ -71,9 +72,14 @@ TEST(WindowChoice, NineCandidatesShowEightLines) {
 TEST(WindowChoice, CancelCloseAndOkWithoutSelectionChooseNothing) {
   using Way = std::function<void(TkInterp&)>;
   const std::vector<std::pair<std::string, Way>> ways = {
-      {"取消", [](TkInterp& tk) { tk.call({".window_choice.buttons.cancel", "invoke"}); }},
+      {"取消",
+       [](TkInterp& tk) {
+         tk.call({".window_choice.buttons.cancel", "invoke"});
+       }},
       {"close",
-       [](TkInterp& tk) { tk.call({"eval", tk.call({"wm", "protocol", CaptureApp::choice_dialog, "WM_DELETE_WINDOW"})}); }},
+       [](TkInterp& tk) {
+         tk.call({"eval", tk.call({"wm", "protocol", CaptureApp::choice_dialog, "WM_DELETE_WINDOW"})});
+       }},
       {"确定 unselected",
        [](TkInterp& tk) {
          tk.call({".window_choice.list", "selection", "clear", 0, "end"});
@@ -95,8 +101,8 @@ TEST(WindowChoice, NoChoiceEndsThePreparationWithoutALogLine) {
   CaptureAppProbe::set_preparing(app, true);
   window.when_choice_open([&] { app.tk().call({".window_choice.buttons.cancel", "invoke"}); });
   auto request = std::make_shared<const StartupRequest>(StartupRequest{.generation = 2, .numbers = {"10001"}});
-  CaptureAppProbe::handle(app, {"startup_windows", std::make_shared<const StartupWindows>(
-                                                       StartupWindows{2, request, candidates(2)})});
+  CaptureAppProbe::handle(
+      app, {"startup_windows", std::make_shared<const StartupWindows>(StartupWindows{2, request, candidates(2)})});
   EXPECT_EQ(window.var(CaptureApp::current_status), "已取消启动");
   EXPECT_EQ(window.state(CaptureApp::start_button), "normal");
   EXPECT_EQ(window.log_text(), "");
@@ -113,10 +119,10 @@ TEST(WindowChoice, AChoiceStartsASecondPreparationBoundToTheWindow) {
     app.tk().call({".window_choice.list", "selection", "set", 2});
     app.tk().call({".window_choice.buttons.ok", "invoke"});
   });
-  auto request = std::make_shared<const StartupRequest>(
-      StartupRequest{.generation = 2, .numbers = {"10001"}, .index_by_qq = {{"10001", 1}}, .log_message = "开始新批次"});
-  CaptureAppProbe::handle(app, {"startup_windows", std::make_shared<const StartupWindows>(
-                                                       StartupWindows{2, request, candidates(3)})});
+  auto request = std::make_shared<const StartupRequest>(StartupRequest{
+      .generation = 2, .numbers = {"10001"}, .index_by_qq = {{"10001", 1}}, .log_message = "开始新批次"});
+  CaptureAppProbe::handle(
+      app, {"startup_windows", std::make_shared<const StartupWindows>(StartupWindows{2, request, candidates(3)})});
   EXPECT_EQ(window.var(CaptureApp::current_status), "正在初始化截图和图标识别组件…");
   ASSERT_TRUE(app.preparation);
   EXPECT_EQ(app.preparation->request->window_handle, 503);

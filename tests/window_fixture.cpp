@@ -194,7 +194,8 @@ class GatedAutomation : public Automation {
 StartupPreparation::Kinds GatedLookups::kinds(platform::Platform platform) const {
   StartupPreparation::Kinds kinds;
   auto create = AutomationType::qq(platform).create;
-  kinds.automation_type.create = [create, gate = gate, bound = bound](std::int64_t handle) -> std::unique_ptr<Automation> {
+  kinds.automation_type.create = [create, gate = gate,
+                                  bound = bound](std::int64_t handle) -> std::unique_ptr<Automation> {
     bound->push_back(handle);
     return std::make_unique<GatedAutomation>(create(handle), gate);
   };

@@ -5,10 +5,10 @@
 
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,8 +37,8 @@ namespace testing {
 // Message boxes and file dialogs that answer from a script and log every call as "kind(title|message)".
 struct DialogScript {
   std::vector<std::string> log;
-  std::deque<std::string> files;  // answers of ask_open_file, in order; none left: cancelled
-  std::deque<bool> answers;       // answers of ask_yes_no; none left: no
+  std::deque<std::string> files;     // answers of ask_open_file, in order; none left: cancelled
+  std::deque<bool> answers;          // answers of ask_yes_no; none left: no
   std::function<void()> while_open;  // runs while a box is open (the drain is held up meanwhile)
   std::string joined() const;
 };

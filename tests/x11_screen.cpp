@@ -1,8 +1,8 @@
 #include "x11_screen.hpp"
 
-#include <tk.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <tk.h>
 
 #include <stdexcept>
 

@@ -36,7 +36,6 @@ std::filesystem::path make_unique_folder(const std::filesystem::path& root) {
   throw RuntimeError("cannot create a temporary folder in " + path_to_utf8(root));
 }
 
-
 // White card with the template pasted unscaled at the badge position (clipped at the card's edges).
 platform::RgbImage synthetic_card(const platform::RgbImage& badge) {
   platform::RgbImage card{CARD_WIDTH, CARD_HEIGHT,
@@ -62,8 +61,8 @@ void run_steps(platform::Platform platform, const std::filesystem::path& folder)
   RecognitionResult recognition = service.recognise(screenshot, SAMPLE_QQ, store.pending_icon_dir);
   if (recognition.confirmed_names() != EXPECTED_NAMES) throw RuntimeError("Icon recognition smoke test failed");
 
-  auto result = std::make_shared<CaptureResult>(CaptureResult{
-      1, SAMPLE_QQ, PERSON_CAPTURED, path_to_utf8(screenshot.filename()), path_to_utf8(screenshot)});
+  auto result = std::make_shared<CaptureResult>(
+      CaptureResult{1, SAMPLE_QQ, PERSON_CAPTURED, path_to_utf8(screenshot.filename()), path_to_utf8(screenshot)});
   result->icon_details = recognition.icon_details();
   result->icon_confidence_details = recognition.confidence_details();
   result->confirmed_icon_count = recognition.confirmed_count();

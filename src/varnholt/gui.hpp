@@ -9,11 +9,10 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "varnholt/event_queue.hpp"
 #include "varnholt/gui_dialogs.hpp"

@@ -56,9 +56,9 @@ void CaptureApp::_save_settings(bool silent) {
     if (silent) {
       _append_log("无法保存设置：" + std::string(error.what()));
     } else {
-      _dialogs->show_warning("无法保存设置",
-                             "本次仍使用这个 QQ.exe，但设置文件没有保存，下次启动需要重新检测或选择。\n\n" +
-                                 std::string(error.what()));
+      _dialogs->show_warning(
+          "无法保存设置",
+          "本次仍使用这个 QQ.exe，但设置文件没有保存，下次启动需要重新检测或选择。\n\n" + std::string(error.what()));
     }
   }
 }

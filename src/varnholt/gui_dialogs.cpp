@@ -4,8 +4,8 @@ namespace varnholt {
 
 std::string TkDialogs::_message_box(const char* icon, const char* type, const std::string& title,
                                     const std::string& message) {
-  return _tk.call({"tk_messageBox", "-parent", _parent, "-icon", icon, "-type", type, "-title", title, "-message",
-                   message});
+  return _tk.call(
+      {"tk_messageBox", "-parent", _parent, "-icon", icon, "-type", type, "-title", title, "-message", message});
 }
 
 void TkDialogs::show_info(const std::string& title, const std::string& message) {

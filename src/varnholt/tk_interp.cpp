@@ -39,8 +39,7 @@ int run_command(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const ob
 }  // namespace
 
 TclWord::TclWord(Tcl_Obj* object) : _object(object) { Tcl_IncrRefCount(_object); }
-TclWord::TclWord(std::string_view text)
-    : TclWord(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {}
+TclWord::TclWord(std::string_view text) : TclWord(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {}
 TclWord::TclWord(std::int64_t value) : TclWord(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))) {}
 TclWord::TclWord(double value) : TclWord(Tcl_NewDoubleObj(value)) {}
 
@@ -101,8 +100,7 @@ std::vector<std::string> TkInterp::call_list(std::initializer_list<TclWord> word
 }
 
 void TkInterp::set_var(const std::string& name, const TclWord& value) {
-  if (Tcl_SetVar2Ex(_interp, name.c_str(), nullptr, value.object(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ==
-      nullptr) {
+  if (Tcl_SetVar2Ex(_interp, name.c_str(), nullptr, value.object(), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
     throw TclError(result_text(_interp));
   }
 }
@@ -120,7 +118,9 @@ void TkInterp::create_command(const std::string& name, CommandBody body) {
   Tcl_CreateObjCommand(_interp, name.c_str(), run_command, _commands.back().get(), nullptr);
 }
 
-bool TkInterp::do_one_event(bool wait) { return Tcl_DoOneEvent(wait ? TCL_ALL_EVENTS : TCL_ALL_EVENTS | TCL_DONT_WAIT); }
+bool TkInterp::do_one_event(bool wait) {
+  return Tcl_DoOneEvent(wait ? TCL_ALL_EVENTS : TCL_ALL_EVENTS | TCL_DONT_WAIT);
+}
 
 void TkInterp::process_pending() {
   while (do_one_event(false)) {
