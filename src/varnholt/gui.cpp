@@ -25,7 +25,12 @@ CaptureApp::CaptureApp(platform::Platform platform, std::unique_ptr<Dialogs> dia
   _after(_poll_interval_ms, _poll_command);
 }
 
-CaptureApp::~CaptureApp() = default;
+// A worker waiting in the queue inside its "startup_ready" holds the queue through its emit callback: drop
+// what was never handled, so that neither outlives the window.
+CaptureApp::~CaptureApp() {
+  while (events->get_nowait()) {
+  }
+}
 
 void CaptureApp::mainloop() { _tk->main_loop(); }
 

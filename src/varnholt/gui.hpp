@@ -36,6 +36,7 @@ class CaptureApp {
   // (empty ones take the system's defaults). Throws TclError when the toolkit cannot start.
   explicit CaptureApp(platform::Platform platform, std::unique_ptr<Dialogs> dialogs = nullptr,
                       StartupPreparation::Kinds kinds = {});
+  // Drops the events that were never handled. Threads still running keep their own references.
   ~CaptureApp();
   CaptureApp(const CaptureApp&) = delete;
   CaptureApp& operator=(const CaptureApp&) = delete;
