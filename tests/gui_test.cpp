@@ -341,5 +341,26 @@ TEST(CaptureAppEvents, AFailingHandlerIsShownAndThePollGoesOn) {
   EXPECT_NE(app.tk().call({"after", "info"}), "");
 }
 
+// A worker whose thread cannot start leaves the window idle, not running for ever.
+TEST(CaptureAppEvents, AWorkerThatCannotStartReturnsToIdle) {
+  WindowFixture window;
+  CaptureApp& app = window.open();
+  app.startup_generation = 1;
+  auto store = std::make_shared<BatchStore>(std::vector<std::string>{}, window.sim.clock, window.temp / "out");
+  auto worker = std::make_shared<CaptureWorker>(std::vector<std::string>{}, PositionMap{}, nullptr, store,
+                                                [](WorkerEvent) {}, window.sim.clock,
+                                                [] { return std::shared_ptr<const RecognitionService>(); });
+  worker->start();  // a second start throws
+  ASSERT_TRUE(worker->wait_for_end(10));
+  auto request = std::make_shared<const StartupRequest>(StartupRequest{.generation = 1, .numbers = {"10001"}});
+  CaptureAppProbe::set_preparing(app, true);
+  app.events->put({"startup_ready", std::make_shared<const StartupReady>(StartupReady{1, request, store, worker})});
+  CaptureAppProbe::poll(app);
+  EXPECT_EQ(window.buttons(), IDLE);
+  EXPECT_EQ(window.var(CaptureApp::current_status), "启动准备失败");
+  ASSERT_EQ(window.dialogs->log.size(), 1u);
+  EXPECT_EQ(window.dialogs->log[0].rfind("error(程序内部错误|RuntimeError: ", 0), 0u) << window.dialogs->log[0];
+}
+
 }  // namespace
 }  // namespace varnholt

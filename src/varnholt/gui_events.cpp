@@ -114,7 +114,13 @@ void CaptureApp::_handle_startup_windows(const StartupWindows& payload) {
 
 void CaptureApp::_start_preparation(std::shared_ptr<const StartupRequest> request) {
   preparation = std::make_shared<StartupPreparation>(std::move(request), _emit(), _platform, _kinds);
-  preparation->start();
+  // A thread that cannot start must not leave the window preparing for nothing.
+  try {
+    preparation->start();
+  } catch (...) {
+    _finish_preparing("启动准备失败");
+    throw;
+  }
 }
 
 void CaptureApp::_handle_startup_ready(const StartupReady& payload) {
@@ -131,7 +137,14 @@ void CaptureApp::_handle_startup_ready(const StartupReady& payload) {
   _tk->call({progress, "configure", "-maximum", run_count, "-value", 0});
   _set_running(true);
   _append_log(retry ? payload.request->log_message : "开始批次：" + path_to_utf8(store->batch_dir));
-  worker->start();
+  // Without its thread the run would never finish: back to idle, and the poll reports the error.
+  try {
+    worker->start();
+  } catch (...) {
+    _set_text(current_status, "启动准备失败");
+    _set_running(false);
+    throw;
+  }
 }
 
 void CaptureApp::_handle_result(std::shared_ptr<const CaptureResult> result) {
