@@ -55,6 +55,20 @@ TEST(WindowChoice, TwoCandidatesShowAModalListWithTheFirstSelected) {
   EXPECT_EQ(app.tk().call({"winfo", "exists", CaptureApp::choice_dialog}), "0");
 }
 
+// Text selected elsewhere on the desktop takes the X selection; the chosen line must stay chosen.
+TEST(WindowChoice, TheChoiceSurvivesATextSelectionElsewhere) {
+  WindowFixture window;
+  CaptureApp& app = window.open();
+  window.when_choice_open([&] {
+    app.tk().call({".window_choice.list", "selection", "clear", 0, "end"});
+    app.tk().call({".window_choice.list", "selection", "set", 1});
+    app.tk().call({"selection", "own", ".container.input.path"});
+    app.tk().call({".window_choice.buttons.ok", "invoke"});
+  });
+  auto two = candidates(2);
+  EXPECT_EQ(CaptureAppProbe::select_window(app, two), two[1]);
+}
+
 TEST(WindowChoice, NineCandidatesShowEightLines) {
   WindowFixture window;
   CaptureApp& app = window.open();

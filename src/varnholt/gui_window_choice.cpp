@@ -32,7 +32,9 @@ std::optional<QQWindowInfo> CaptureApp::_select_window(const std::vector<QQWindo
   tk.call({"pack", child(choice_dialog, "prompt"), "-anchor", "w", "-padx", 12, "-pady", TclWord::list({12, 6})});
 
   const auto lines = static_cast<std::int64_t>(std::min(candidates.size(), MAX_VISIBLE_LINES));
-  tk.call({"listbox", list, "-width", 62, "-height", lines});
+  // Not tied to the desktop's text selection: selecting text in any other program would otherwise clear the
+  // chosen line, and "确定" would then cancel the start.
+  tk.call({"listbox", list, "-width", 62, "-height", lines, "-exportselection", 0});
   tk.call({"pack", list, "-fill", "x", "-padx", 12});
   for (const QQWindowInfo& candidate : candidates) tk.call({list, "insert", "end", candidate.label()});
   if (!candidates.empty()) tk.call({list, "selection", "set", 0});
