@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "qq_lookup_fixture.hpp"
 #include "test_support.hpp"
 #include "varnholt/platform/sim/sim_qq.hpp"
 #include "varnholt/rgb_image_file.hpp"
@@ -16,6 +17,10 @@ namespace varnholt {
 namespace {
 
 using testing::failure_of;
+using testing::panel;
+using testing::QQLookup;
+using testing::solid;
+using testing::TYPED;
 
 using platform::RgbImage;
 using platform::sim::Op;
@@ -23,41 +28,6 @@ using platform::sim::SimCard;
 using platform::sim::SimFindPanel;
 using platform::sim::SimResults;
 using platform::sim::SimRow;
-
-RgbImage solid(int width, int height, std::uint8_t red) {
-  RgbImage image{width, height, {}};
-  for (int i = 0; i < width * height; ++i) image.pixels.insert(image.pixels.end(), {red, 20, 30});
-  return image;
-}
-
-std::shared_ptr<SimFindPanel> panel(SimFindPanel shown) { return std::make_shared<SimFindPanel>(std::move(shown)); }
-
-class QQLookup : public ::testing::Test {
- protected:
-  // The layer's own click and key pauses are left out, so times show the lookup's waits alone.
-  QQLookup() { sim.pauses = platform::sim::SimDesktop::Pauses::none(); }
-
-  CaptureOutcome lookup(const std::string& number = "12345") {
-    QQAutomation automation(sim, clock, qq.handle());
-    return automation.query_and_capture(number, shot);
-  }
-
-  std::string failed_lookup(const std::string& number = "12345") {
-    return failure_of([&] { lookup(number); });
-  }
-
-  void rows(std::vector<SimRow> rows, double delay_s = 1.0) {
-    qq.results_for("12345", SimResults{.rows = std::move(rows), .delay_s = delay_s});
-  }
-
-  platform::VirtualClock clock;
-  platform::sim::SimDesktop sim{clock};
-  platform::sim::SimQQ qq{sim};
-  testing::TempDir temp;
-  std::filesystem::path shot = temp / "screenshots" / "12345.png";
-};
-
-constexpr const char* TYPED = "focus(main) click(search) clear(search) type(search,12345)";
 
 TEST_F(QQLookup, PersonCardIsCapturedAndClosed) {
   rows({{.text = "张三(12345)", .card = SimCard{.kind = "person", .image = solid(734, 534, 200)}}});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::string classify_profile_text(const std::string& text);
 class QQAutomation {
   platform::Desktop& _desktop;
   platform::Clock& _clock;
+  // The windows the running lookup has asked to close: QQ closes on its own time, so they may still be
+  // listed, but none of them is ever a newly opened card.
+  std::set<std::int64_t> _closed_handles;
 
  public:
   using ElementPtr = std::shared_ptr<platform::Element>;
@@ -67,12 +71,14 @@ class QQAutomation {
   static std::vector<ElementPtr> _matching_rows(const ElementPtr& window, const std::string& qq);
   ElementPtr _open_row(const ElementPtr& row);
   std::vector<ElementPtr> _detail_windows();
-  // The first of _detail_windows once there is one, looked for every 0.25 s for `timeout_s`; else none.
+  // The first of _detail_windows that this lookup has not asked to close, looked for every 0.25 s for
+  // `timeout_s`; else none.
   ElementPtr _wait_for_card(double timeout_s);
   void _close_detail_windows();
   static std::string _window_text(const ElementPtr& window);
   std::string _profile_kind(const ElementPtr& window);
   void _capture_window(const ElementPtr& window, const std::filesystem::path& path);
+  // Posts a close and returns at once; never fails. Remembers the window in _closed_handles.
   void _close_window(const ElementPtr& window);
   ElementPtr _open_remote_find_panel(const std::string& qq);
   std::optional<CaptureOutcome> _process_remote_panel(const ElementPtr& panel, const std::string& qq,

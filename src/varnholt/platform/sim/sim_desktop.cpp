@@ -94,164 +94,181 @@ RgbImage plain_image(const Node& window, const Rect& rect) {
 class SimElement : public Element {
  public:
   SimElement(SimDesktop& sim, std::shared_ptr<Node> node)
-      : sim_(sim), node_(std::move(node)), kind_(node_->kind), handle_(node_->handle) {}
+      : _sim(sim), _node(std::move(node)), _kind(_node->kind), _handle(_node->handle) {}
 
-  ControlKind control_kind() override { return kind_; }
+  ControlKind control_kind() override { return _kind; }
 
   std::string text() override {
-    sim_.settle();
-    return alive() ? node_->text : std::string();
+    _sim.settle();
+    return _alive() ? _node->text : std::string();
   }
 
   std::string class_name() override {
-    sim_.settle();
-    return alive() ? node_->class_name : std::string();
+    _sim.settle();
+    return _alive() ? _node->class_name : std::string();
   }
 
   std::int64_t process_id() override {
-    check(Op::ProcessId);
-    return node_->window->pid;
+    _check(Op::ProcessId);
+    return _node->window->pid;
   }
 
-  std::int64_t handle() override { return handle_; }
+  std::int64_t handle() override { return _handle; }
 
   Rect rectangle() override {
-    check(Op::Rectangle);
-    return node_->rect;
+    _check(Op::Rectangle);
+    return _node->rect;
   }
 
   std::vector<std::shared_ptr<Element>> descendants() override {
-    sim_.settle();
+    _sim.settle();
     std::vector<std::shared_ptr<Element>> elements;
-    if (!alive() || sim_.should_fail(Op::Descendants, node_->name)) return elements;
+    if (!_alive() || _sim.should_fail(Op::Descendants, _node->name)) return elements;
     std::vector<std::shared_ptr<Node>> nodes;
-    collect(*node_, nodes);
-    for (auto& node : nodes) elements.push_back(std::make_shared<SimElement>(sim_, node));
+    collect(*_node, nodes);
+    for (auto& node : nodes) elements.push_back(std::make_shared<SimElement>(_sim, node));
     return elements;
   }
 
   void set_focus() override {
-    check(Op::SetFocus);
-    Node& window = *node_->window;
+    _check(Op::SetFocus);
+    Node& window = *_node->window;
     window.minimised = false;
-    sim_.record("focus(" + node_->name + ")");
+    _sim.raise(window);
+    _sim.record("focus(" + _node->name + ")");
   }
 
   void click() override {
-    check(Op::Click);
-    press("click", node_->on_click);
+    _check(Op::Click);
+    _press("click", _node->on_click);
   }
 
   void double_click() override {
-    check(Op::DoubleClick);
-    press("double_click", node_->on_double_click);
+    _check(Op::DoubleClick);
+    _press("double_click", _node->on_double_click);
   }
 
   void type_select_all_delete() override {
-    check_typing();
-    node_->text.clear();
-    sim_.record("clear(" + node_->name + ")");
-    if (node_->on_text_changed) node_->on_text_changed();
-    sim_.clock().sleep(2 * sim_.pauses.key_s);
+    _check_typing();
+    _node->text.clear();
+    _sim.record("clear(" + _node->name + ")");
+    if (_node->on_text_changed) _node->on_text_changed();
+    _sim.clock().sleep(2 * _sim.pauses.key_s);
   }
 
   void type_text(const std::string& text) override {
-    check_typing();
-    node_->text += text;
-    sim_.record("type(" + node_->name + "," + text + ")");
-    if (node_->on_text_changed) node_->on_text_changed();
+    _check_typing();
+    _sim.record("type(" + _node->name + "," + text + ")");
+    if (_sim.keys_one_by_one) {
+      // The text is UTF-8: a character is a lead byte with its continuation bytes.
+      for (size_t start = 0; start < text.size();) {
+        size_t end = start + 1;
+        while (end < text.size() && (text[end] & 0xc0) == 0x80) ++end;
+        _node->text += text.substr(start, end - start);
+        if (_node->on_text_changed) _node->on_text_changed();
+        _sim.clock().sleep(_sim.pauses.key_s);
+        start = end;
+      }
+      return;
+    }
+    _node->text += text;
+    if (_node->on_text_changed) _node->on_text_changed();
     // One key action per character; the text is UTF-8, so count code points.
     auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xc0) != 0x80; });
-    sim_.clock().sleep(static_cast<double>(characters) * sim_.pauses.key_s);
+    _sim.clock().sleep(static_cast<double>(characters) * _sim.pauses.key_s);
   }
 
   std::optional<RgbImage> capture() override {
-    check(Op::Capture);
-    Rect rect = node_->rect;
-    sim_.record("capture(" + node_->name + ")");
+    _check(Op::Capture);
+    Rect rect = _node->rect;
+    _sim.record("capture(" + _node->name + ")");
     if (rect.width() <= 0 || rect.height() <= 0) return std::nullopt;
-    if (node_->image) return node_->image;
-    return plain_image(*node_->window, rect);
+    if (_node->image) return _node->image;
+    return plain_image(*_node->window, rect);
   }
 
  private:
-  bool alive() const { return !node_->gone && !node_->window->closed; }
+  bool _alive() const { return !_node->gone && !_node->window->closed; }
 
-  void check(Op op) {
-    sim_.settle();
-    if (!alive()) throw DesktopError("元素已不存在：" + node_->name);
-    if (sim_.should_fail(op, node_->name)) throw injected(op, node_->name);
+  void _check(Op op) {
+    _sim.settle();
+    if (!_alive()) throw DesktopError("元素已不存在：" + _node->name);
+    if (_sim.should_fail(op, _node->name)) throw injected(op, _node->name);
   }
 
-  void check_typing() {
-    check(Op::Type);
-    const Node& window = *node_->window;
-    if (!node_->visible || !node_->enabled || !window.visible || window.minimised) {
-      throw DesktopError("元素不可见或未启用，无法输入：" + node_->name);
+  void _check_typing() {
+    _check(Op::Type);
+    const Node& window = *_node->window;
+    if (!_node->visible || !_node->enabled || !window.visible || window.minimised) {
+      throw DesktopError("元素不可见或未启用，无法输入：" + _node->name);
     }
+    // Typing focuses the control first.
+    _sim.raise(*_node->window);
   }
 
-  void press(const char* action, const std::function<void()>& reaction) {
-    const Rect& rect = node_->rect;
-    sim_.move_pointer_silently(rect.left + rect.width() / 2, rect.top + rect.height() / 2);
-    sim_.record(std::string(action) + "(" + node_->name + ")");
+  void _press(const char* action, const std::function<void()>& reaction) {
+    _sim.raise(*_node->window);
+    const Rect& rect = _node->rect;
+    _sim.move_pointer_silently(rect.left + rect.width() / 2, rect.top + rect.height() / 2);
+    _sim.record(std::string(action) + "(" + _node->name + ")");
     if (reaction) reaction();
-    sim_.clock().sleep(sim_.pauses.click_s);
+    _sim.clock().sleep(_sim.pauses.click_s);
   }
 
-  SimDesktop& sim_;
-  std::shared_ptr<Node> node_;
-  ControlKind kind_;
-  std::int64_t handle_;
+  SimDesktop& _sim;
+  std::shared_ptr<Node> _node;
+  ControlKind _kind;
+  std::int64_t _handle;
 };
 
 class SimWin32Window : public Win32Window {
  public:
-  SimWin32Window(SimDesktop& sim, std::shared_ptr<Node> window) : sim_(sim), window_(std::move(window)) {}
+  SimWin32Window(SimDesktop& sim, std::shared_ptr<Node> window) : _sim(sim), _window(std::move(window)) {}
 
-  std::int64_t handle() override { return window_->handle; }
+  std::int64_t handle() override { return _window->handle; }
 
   std::int64_t process_id() override {
-    check(Op::Win32ProcessId);
-    return window_->pid;
+    _check(Op::Win32ProcessId);
+    return _window->pid;
   }
 
   std::string text() override {
-    check(Op::Win32Text);
-    if (window_->hung) {
-      sim_.clock().sleep(0.5);
-      throw DesktopError("窗口没有响应文本查询：" + window_->name);
+    _check(Op::Win32Text);
+    if (_window->hung) {
+      _sim.clock().sleep(0.5);
+      throw DesktopError("窗口没有响应文本查询：" + _window->name);
     }
-    return window_->text;
+    return _window->text;
   }
 
   Rect rectangle() override {
-    check(Op::Win32Rectangle);
-    return window_->rect;
+    _check(Op::Win32Rectangle);
+    return _window->rect;
   }
 
  private:
-  void check(Op op) {
-    sim_.settle();
-    if (window_->closed) throw DesktopError("窗口句柄无效：" + window_->name);
-    if (sim_.should_fail(op, window_->name)) throw injected(op, window_->name);
+  void _check(Op op) {
+    _sim.settle();
+    if (_window->closed) throw DesktopError("窗口句柄无效：" + _window->name);
+    if (_sim.should_fail(op, _window->name)) throw injected(op, _window->name);
   }
 
-  SimDesktop& sim_;
-  std::shared_ptr<Node> window_;
+  SimDesktop& _sim;
+  std::shared_ptr<Node> _window;
 };
 
 }  // namespace
 
-SimDesktop::SimDesktop(VirtualClock& clock) : clock_(clock) {}
+SimDesktop::SimDesktop(VirtualClock& clock) : _clock(clock) {}
 
 std::shared_ptr<Node> SimDesktop::add_window(Node window) {
   auto node = std::make_shared<Node>(std::move(window));
-  if (node->handle == 0) node->handle = next_handle_;
-  next_handle_ = std::max(next_handle_, node->handle) + 0x10;
-  if (node->name.empty()) node->name = "window-" + std::to_string(windows_.size() + 1);
+  if (node->handle == 0) node->handle = _next_handle;
+  _next_handle = std::max(_next_handle, node->handle) + 0x10;
+  if (node->name.empty()) node->name = "window-" + std::to_string(_windows.size() + 1);
   attach(*node, node.get());
-  windows_.push_back(node);
+  _windows.push_back(node);
+  _stacking.insert(_stacking.begin(), node);
   return node;
 }
 
@@ -263,7 +280,7 @@ std::shared_ptr<Node> SimDesktop::add_child(Node& parent, Node child) {
 }
 
 Node& SimDesktop::window(std::int64_t handle) {
-  std::shared_ptr<Node> found = find_open(handle);
+  std::shared_ptr<Node> found = _find_open(handle);
   if (found == nullptr) throw std::out_of_range("no open simulated window " + std::to_string(handle));
   return *found;
 }
@@ -278,57 +295,65 @@ void SimDesktop::remove(Node& parent, const std::shared_ptr<Node>& child) {
   std::erase(parent.children, child);
 }
 
-void SimDesktop::at(double time_s, std::function<void()> change) { clock_.at(time_s, std::move(change)); }
+void SimDesktop::at(double time_s, std::function<void()> change) { _clock.at(time_s, std::move(change)); }
 
-double SimDesktop::now() { return clock_.monotonic(); }
+double SimDesktop::now() { return _clock.monotonic(); }
 
 void SimDesktop::fail_next(Op op, const std::string& target, int times, int skip, std::exception_ptr error) {
-  faults_.push_back({op, target, times, skip, std::move(error)});
+  _faults.push_back({op, target, times, skip, std::move(error)});
 }
 
 bool SimDesktop::should_fail(Op op, const std::string& target) {
-  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+  for (auto it = _faults.begin(); it != _faults.end(); ++it) {
     if (it->op != op || (!it->target.empty() && it->target != target)) continue;
     if (it->skip > 0) {
       --it->skip;
       return false;
     }
     std::exception_ptr error = it->error;
-    if (--it->remaining <= 0) faults_.erase(it);
+    if (--it->remaining <= 0) _faults.erase(it);
     if (error) std::rethrow_exception(error);
     return true;
   }
   return false;
 }
 
-void SimDesktop::settle() { clock_.settle(); }
+void SimDesktop::settle() { _clock.settle(); }
 
-void SimDesktop::record(const std::string& entry) { log_.push_back({clock_.monotonic(), entry}); }
+void SimDesktop::record(const std::string& entry) { _log.push_back({_clock.monotonic(), entry}); }
 
 std::string SimDesktop::log() const {
   std::string text;
-  for (const Entry& entry : log_) text += (text.empty() ? "" : " ") + entry.text;
+  for (const Entry& entry : _log) text += (text.empty() ? "" : " ") + entry.text;
   return text;
 }
 
 std::string SimDesktop::timed_log() const {
   std::string text;
-  for (const Entry& entry : log_) text += (text.empty() ? "" : " ") + format_time(entry.time_s) + " " + entry.text;
+  for (const Entry& entry : _log) text += (text.empty() ? "" : " ") + format_time(entry.time_s) + " " + entry.text;
   return text;
 }
 
-std::shared_ptr<Node> SimDesktop::find_open(std::int64_t handle) {
-  for (auto& window : windows_) {
+std::shared_ptr<Node> SimDesktop::_find_open(std::int64_t handle) {
+  for (auto& window : _windows) {
     if (window->handle == handle && !window->closed) return window;
   }
   return nullptr;
+}
+
+const std::vector<std::shared_ptr<Node>>& SimDesktop::_listed() const { return z_order ? _stacking : _windows; }
+
+void SimDesktop::raise(Node& window) {
+  auto found =
+      std::find_if(_stacking.begin(), _stacking.end(), [&](const auto& node) { return node.get() == &window; });
+  if (found != _stacking.end()) std::rotate(_stacking.begin(), found, found + 1);
 }
 
 std::vector<std::shared_ptr<Element>> SimDesktop::top_level_windows() {
   settle();
   std::vector<std::shared_ptr<Element>> elements;
   if (should_fail(Op::TopLevelWindows, "")) return elements;
-  for (auto& window : windows_) {
+  for (auto& window : _listed()) {
     if (window->closed || !window->visible || window->minimised) continue;
     elements.push_back(std::make_shared<SimElement>(*this, window));
   }
@@ -337,7 +362,7 @@ std::vector<std::shared_ptr<Element>> SimDesktop::top_level_windows() {
 
 std::shared_ptr<Element> SimDesktop::element_from_handle(std::int64_t handle) {
   settle();
-  std::shared_ptr<Node> window = find_open(handle);
+  std::shared_ptr<Node> window = _find_open(handle);
   std::string name = window ? window->name : std::to_string(handle);
   if (should_fail(Op::ElementFromHandle, name)) throw injected(Op::ElementFromHandle, name);
   if (window == nullptr) throw DesktopError("没有元素对应窗口句柄 " + std::to_string(handle));
@@ -345,16 +370,16 @@ std::shared_ptr<Element> SimDesktop::element_from_handle(std::int64_t handle) {
 }
 
 bool SimDesktop::exists(std::int64_t handle, double timeout_s) {
-  double start = clock_.monotonic();
+  double start = _clock.monotonic();
   while (true) {
     settle();
-    std::shared_ptr<Node> window = find_open(handle);
+    std::shared_ptr<Node> window = _find_open(handle);
     std::string name = window ? window->name : std::to_string(handle);
     if (should_fail(Op::Exists, name)) throw injected(Op::Exists, name);
     if (window != nullptr) return true;
-    double left = timeout_s - (clock_.monotonic() - start);
+    double left = timeout_s - (_clock.monotonic() - start);
     if (left <= 0) return false;
-    clock_.sleep(std::min(0.3, left));
+    _clock.sleep(std::min(0.3, left));
   }
 }
 
@@ -363,11 +388,11 @@ std::vector<std::shared_ptr<Win32Window>> SimDesktop::find_top_level_windows(con
   settle();
   if (should_fail(Op::FindTopLevelWindows, "")) throw injected(Op::FindTopLevelWindows, "");
   std::vector<std::shared_ptr<Win32Window>> found;
-  for (auto& window : windows_) {
+  for (auto& window : _listed()) {
     if (window->closed || window->class_name != class_name) continue;
     if (window->hung) {
       // The text query gives up after its time-out; a window without text never matches.
-      clock_.sleep(0.5);
+      _clock.sleep(0.5);
       continue;
     }
     if (window->text != title || !window->visible) continue;
@@ -382,22 +407,30 @@ void SimDesktop::move_pointer(std::int64_t x, std::int64_t y) {
   move_pointer_silently(x, y);
   record("move(" + std::to_string(x) + "," + std::to_string(y) + ")");
   if (on_pointer_move) on_pointer_move(x, y);
-  clock_.sleep(pauses.move_s);
+  _clock.sleep(pauses.move_s);
 }
 
 void SimDesktop::move_pointer_silently(std::int64_t x, std::int64_t y) {
-  pointer_x_ = x;
-  pointer_y_ = y;
+  _pointer_x = x;
+  _pointer_y = y;
 }
 
 void SimDesktop::post_close(std::int64_t handle) {
   settle();
-  std::shared_ptr<Node> window = find_open(handle);
+  std::shared_ptr<Node> window = _find_open(handle);
   std::string name = window ? window->name : std::to_string(handle);
   if (should_fail(Op::PostClose, name)) throw injected(Op::PostClose, name);
   if (window == nullptr) throw DesktopError("窗口句柄无效：" + name);
   record("close(" + name + ")");
-  if (!window->ignores_close) close(*window);
+  if (window->ignores_close) return;
+  if (window->close_delay_s <= 0) {
+    close(*window);
+    return;
+  }
+  // QQ carries the close out on its own time; until then the window is listed and answers as before.
+  _clock.at(_clock.monotonic() + window->close_delay_s, [this, window] {
+    if (!window->closed) close(*window);
+  });
 }
 
 }  // namespace varnholt::platform::sim

@@ -37,6 +37,7 @@ struct Node {
   bool hung = false;  // does not answer the Win32 text query
   bool closed = false;
   bool ignores_close = false;     // WM_CLOSE has no effect
+  double close_delay_s = 0.0;     // from a posted WM_CLOSE to the closed window; listed as before meanwhile
   std::optional<RgbImage> image;  // what a screen copy shows; a plain image of the window's size otherwise
 
   // Reactions of the program behind the element (SimQQ sets them).
@@ -83,8 +84,8 @@ class SimDesktop : public Desktop {
 
   explicit SimDesktop(VirtualClock& clock);
 
-  // Adds a top-level window (on top of the listing order's end) and gives it the next handle, unless it has
-  // one. Returns the window, owned by the desktop.
+  // Adds a top-level window, last in the order of adding and topmost in z-order, and gives it the next
+  // handle, unless it has one. Returns the window, owned by the desktop.
   std::shared_ptr<Node> add_window(Node window);
   // Appends a child to `parent` and returns it.
   std::shared_ptr<Node> add_child(Node& parent, Node child);
@@ -111,10 +112,16 @@ class SimDesktop : public Desktop {
   std::string log() const;
   // The same with the virtual time of each entry: "0.3 focus(main) 0.4 click(search)".
   std::string timed_log() const;
-  std::int64_t pointer_x() const { return pointer_x_; }
-  std::int64_t pointer_y() const { return pointer_y_; }
+  std::int64_t pointer_x() const { return _pointer_x; }
+  std::int64_t pointer_y() const { return _pointer_y; }
 
   Pauses pauses;
+  // Top-level windows list in z-order, the most recently opened, focused, clicked or typed into first,
+  // as Windows lists them; otherwise in the order they were added.
+  bool z_order = false;
+  // Typed text reaches the control one character at a time, each followed by its key pause, and the
+  // control's reaction runs after each; otherwise the whole text arrives at once.
+  bool keys_one_by_one = false;
   // Called after every pointer move with its point (SimQQ shows a hovered row's buttons).
   std::function<void(std::int64_t x, std::int64_t y)> on_pointer_move;
 
@@ -131,7 +138,9 @@ class SimDesktop : public Desktop {
   bool should_fail(Op op, const std::string& target);
   void record(const std::string& entry);
   void move_pointer_silently(std::int64_t x, std::int64_t y);
-  VirtualClock& clock() { return clock_; }
+  // Brings the window to the top of the z-order.
+  void raise(Node& window);
+  VirtualClock& clock() { return _clock; }
 
  private:
   struct Fault {
@@ -146,15 +155,18 @@ class SimDesktop : public Desktop {
     std::string text;
   };
 
-  std::shared_ptr<Node> find_open(std::int64_t handle);
+  std::shared_ptr<Node> _find_open(std::int64_t handle);
+  // The windows in listing order: z-order or the order they were added.
+  const std::vector<std::shared_ptr<Node>>& _listed() const;
 
-  VirtualClock& clock_;
-  std::vector<std::shared_ptr<Node>> windows_;
-  std::vector<Fault> faults_;
-  std::vector<Entry> log_;
-  std::int64_t next_handle_ = 0x10010;
-  std::int64_t pointer_x_ = 0;
-  std::int64_t pointer_y_ = 0;
+  VirtualClock& _clock;
+  std::vector<std::shared_ptr<Node>> _windows;
+  std::vector<std::shared_ptr<Node>> _stacking;  // topmost first
+  std::vector<Fault> _faults;
+  std::vector<Entry> _log;
+  std::int64_t _next_handle = 0x10010;
+  std::int64_t _pointer_x = 0;
+  std::int64_t _pointer_y = 0;
 };
 
 }  // namespace varnholt::platform::sim

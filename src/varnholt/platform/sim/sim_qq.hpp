@@ -26,6 +26,7 @@ struct SimCard {
   std::optional<RgbImage> image;                 // what a screen copy shows (a PNG via load_rgb_image)
   std::optional<double> markers_vanish_after_s;  // the card then reads as "unknown"
   bool ignores_close = false;
+  double close_delay_s = 0.0;  // from the posted close to the closed window (QQ closes on its own time)
 };
 
 struct SimFindPanel;
@@ -39,6 +40,7 @@ struct SimRow {
   std::int64_t button_bottom = -10;          // the button's bottom relative to the row's bottom
   std::optional<SimCard> card;               // opened by the row's button (main window) or a double-click (find panel)
   std::shared_ptr<SimFindPanel> find_panel;  // opened by clicking the row itself
+  std::int64_t height = 56;                  // rows stand 60 pixels apart whatever their height
 };
 
 struct SimFindPanel {
@@ -51,6 +53,16 @@ struct SimFindPanel {
   std::string class_name = "TXGuiFoundation";
   std::int64_t width = 600;
   std::int64_t height = 500;
+};
+
+// How QQ's result list follows the search box. The defaults keep it simple: the list empties when the box
+// changes and shows a number's rows that number's delay after it was typed.
+struct SimListing {
+  // The list filters as characters arrive: a text typed so far that is not a number given to results_for
+  // lists at once every such number's rows whose text holds it. Needs the desktop's keys_one_by_one.
+  bool filters_as_typed = false;
+  // A cleared box keeps the rows listed before for this long, beside any new rows.
+  double stale_rows_s = 0.0;
 };
 
 // What QQ lists for one typed number.
@@ -72,43 +84,51 @@ class SimQQ {
   // Opens a find panel now, as an earlier lookup would have left it.
   Node& open_find_panel(std::shared_ptr<SimFindPanel> panel);
 
-  std::int64_t handle() const { return main_->handle; }
-  std::int64_t pid() const { return pid_; }
-  Node& main_window() { return *main_; }
-  Node& search_box() { return *search_; }
+  std::int64_t handle() const { return _main->handle; }
+  std::int64_t pid() const { return _pid; }
+  Node& main_window() { return *_main; }
+  Node& search_box() { return *_search; }
   // The profile cards opened so far, in opening order ("card-1", "card-2", ...).
-  const std::vector<std::shared_ptr<Node>>& cards() const { return cards_; }
-  const std::vector<std::shared_ptr<Node>>& panels() const { return panels_; }
+  const std::vector<std::shared_ptr<Node>>& cards() const { return _cards; }
+  const std::vector<std::shared_ptr<Node>>& panels() const { return _panels; }
+
+  // How the result list follows the search box; takes effect at the box's next change.
+  SimListing listing;
 
  private:
-  void on_search_changed();
-  void show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
-                 bool in_panel);
-  void clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
-  void hover(std::int64_t x, std::int64_t y);
-  void open_card(const SimCard& card);
-  void schedule_panel(std::shared_ptr<SimFindPanel> panel);
-  Node& open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
-  void fill_panel(Node& panel, const SimFindPanel& plan);
+  void _on_search_changed();
+  void _show_rows(Node& parent, const std::vector<SimRow>& rows, const std::string& prefix, std::int64_t first_top,
+                  bool in_panel);
+  void _clear_rows(Node& parent, std::vector<std::shared_ptr<Node>>& rows);
+  // The rows of every number given to results_for whose text holds `text`, each text once.
+  std::vector<SimRow> _rows_holding(const std::string& text) const;
+  // Takes main-window rows out of the list; rows already gone are passed over.
+  void _drop_rows(const std::vector<std::shared_ptr<Node>>& rows);
+  void _hover(std::int64_t x, std::int64_t y);
+  void _open_card(const SimCard& card);
+  void _schedule_panel(std::shared_ptr<SimFindPanel> panel);
+  Node& _open_find_panel_without_results(const std::shared_ptr<SimFindPanel>& panel);
+  void _fill_panel(Node& panel, const SimFindPanel& plan);
 
   struct ShownRow {
     std::shared_ptr<Node> node;
     SimRow plan;
     std::shared_ptr<Node> button;
     int hover_serial = 0;
+    bool stale = false;  // listed for an earlier text, going once its moment is over
   };
 
-  SimDesktop& sim_;
-  std::int64_t pid_;
-  std::shared_ptr<Node> main_;
-  std::shared_ptr<Node> search_;
-  std::shared_ptr<Node> result_list_;
-  std::map<std::string, SimResults> results_;
-  std::map<std::string, int> tries_;
-  std::vector<ShownRow> shown_;
-  std::vector<std::shared_ptr<Node>> cards_;
-  std::vector<std::shared_ptr<Node>> panels_;
-  int search_serial_ = 0;
+  SimDesktop& _sim;
+  std::int64_t _pid;
+  std::shared_ptr<Node> _main;
+  std::shared_ptr<Node> _search;
+  std::shared_ptr<Node> _result_list;
+  std::map<std::string, SimResults> _results;
+  std::map<std::string, int> _tries;
+  std::vector<ShownRow> _shown;
+  std::vector<std::shared_ptr<Node>> _cards;
+  std::vector<std::shared_ptr<Node>> _panels;
+  int _search_serial = 0;
 };
 
 }  // namespace varnholt::platform::sim
