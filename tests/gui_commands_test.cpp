@@ -19,6 +19,9 @@ constexpr const char* CHOOSE_INPUT = ".container.input.choose";
 constexpr const char* QQ_TYPES = "open(选择 QQ.exe|QQ 可执行文件:QQ.exe;EXE:*.exe)";
 constexpr const char* LIST_TYPES = "open(选择 QQ 号码文件|号码文件:*.txt *.csv;TXT:*.txt;CSV:*.csv)";
 
+// The path as the system writes it (back-slashes on Windows).
+std::string native(const std::string& path) { return path_to_utf8(normal_path(path_from_utf8(path))); }
+
 std::shared_ptr<const CaptureResult> row(const std::string& qq, const std::string& status) {
   return std::make_shared<const CaptureResult>(CaptureResult{.index = 1, .qq = qq, .status = status});
 }
@@ -55,9 +58,10 @@ TEST(ChooseQQExe, TakesAnyCaseOfQQExeAndRefusesTheInstaller) {
     window.dialogs->files = {c.chosen};
     window.press(CHOOSE_QQ);
     if (c.taken) {
-      EXPECT_EQ(app.qq_exe, path_from_utf8(c.chosen));
-      EXPECT_EQ(window.var(CaptureApp::qq_status), "已选择 QQ：" + c.chosen);
-      EXPECT_EQ(load_settings()["qq_exe"], c.chosen);
+      const std::string shown = native(c.chosen);
+      EXPECT_EQ(app.qq_exe, path_from_utf8(shown));
+      EXPECT_EQ(window.var(CaptureApp::qq_status), "已选择 QQ：" + shown);
+      EXPECT_EQ(load_settings()["qq_exe"], shown);
       EXPECT_EQ(window.dialogs->joined(), QQ_TYPES);
     } else {
       EXPECT_FALSE(app.qq_exe) << c.chosen;
@@ -77,8 +81,8 @@ TEST(ChooseQQExe, AChoiceThatCannotBeSavedIsUsedAndTheUserIsTold) {
   CaptureApp& app = window.open();
   window.dialogs->files = {"/opt/QQ/QQ.exe"};
   window.press(CHOOSE_QQ);
-  EXPECT_EQ(app.qq_exe, path_from_utf8("/opt/QQ/QQ.exe"));
-  EXPECT_EQ(window.var(CaptureApp::qq_status), "已选择 QQ：/opt/QQ/QQ.exe");
+  EXPECT_EQ(app.qq_exe, path_from_utf8(native("/opt/QQ/QQ.exe")));
+  EXPECT_EQ(window.var(CaptureApp::qq_status), "已选择 QQ：" + native("/opt/QQ/QQ.exe"));
   EXPECT_EQ(window.state(CaptureApp::install_button), "disabled");
   ASSERT_EQ(window.dialogs->log.size(), 2u);
   EXPECT_EQ(window.dialogs->log[1].rfind("warning(无法保存设置|本次仍使用这个 QQ.exe", 0), 0u)
@@ -157,7 +161,7 @@ TEST(ChooseInput, AListThatCannotBeReadKeepsThePreviousImport) {
 TEST(ChooseInput, AFileNameWithTclSyntaxIsOnlyText) {
   WindowFixture window;
   CaptureApp& app = window.open();
-  const std::string name = "list [exec touch X] $HOME {a} \\n }{.txt";
+  const std::string name = "list [exec touch X] $HOME {a} }{ ;.txt";
   testing::write_bytes(window.temp / name, "10001\n");
   window.dialogs->files = {path_to_utf8(window.temp / name)};
   window.press(CHOOSE_INPUT);
