@@ -1,6 +1,8 @@
 // The main window's construction, layout, log and button states, and its handling of every event kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "varnholt/paths.hpp"
 #include "varnholt/settings.hpp"
 #include "window_fixture.hpp"
@@ -77,7 +79,9 @@ TEST(CaptureAppConstruction, BuildsTheSectionsAndControlsWithTheirTexts) {
   EXPECT_EQ(tk.call({CaptureApp::log_text, "cget", "-font"}), "{Microsoft YaHei UI} 9");
   EXPECT_EQ(tk.call({CaptureApp::log_text, "cget", "-wrap"}), "word");
   EXPECT_EQ(tk.call({CaptureApp::log_text, "cget", "-height"}), "13");
-  EXPECT_EQ(tk.call({"ttk::style", "theme", "use"}), "default");  // no "vista" outside Windows
+  const auto themes = tk.call_list({"ttk::style", "theme", "names"});
+  const bool vista = std::find(themes.begin(), themes.end(), "vista") != themes.end();
+  EXPECT_EQ(tk.call({"ttk::style", "theme", "use"}), vista ? "vista" : "default");
   EXPECT_EQ(tk.call({"pack", "info", ".container.log"}),
             "-in .container -anchor center -expand 1 -fill both -ipadx 0 -ipady 0 -padx 0 -pady {12 0} -side top");
   EXPECT_EQ(tk.call({"grid", "info", CaptureApp::start_button}),
