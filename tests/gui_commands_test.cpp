@@ -139,12 +139,14 @@ TEST(ChooseInput, AListThatCannotBeReadKeepsThePreviousImport) {
       {"missing.txt", "", "error(无法读取号码|找不到号码文件："},
       {"gbk.txt", "\xc4\xe3\xba\xc3\n10001\n", "error(无法读取号码|'utf-8' codec can't decode"},
       {"list.xlsx", "10001\n", "error(无法读取号码|只支持 TXT 或 CSV 文件)"},
+      {"folder.txt", "", "error(无法读取号码|"},  // the system's own text follows
   };
   for (const Case& c : cases) {
     WindowFixture window;
     CaptureApp& app = window.open();
     testing::write_bytes(window.temp / "good.txt", "10001\n");
     if (!c.bytes.empty()) testing::write_bytes(window.temp / c.name, c.bytes);
+    if (c.name == "folder.txt") std::filesystem::create_directory(window.temp / c.name);
     window.dialogs->files = {path_to_utf8(window.temp / "good.txt"), path_to_utf8(window.temp / c.name)};
     window.press(CHOOSE_INPUT);
     window.dialogs->log.clear();
@@ -170,6 +172,19 @@ TEST(ChooseInput, AFileNameWithTclSyntaxIsOnlyText) {
   CaptureAppProbe::append_log(app, name);
   EXPECT_EQ(window.log_text(), name + "\n");
   EXPECT_FALSE(std::filesystem::exists(window.temp / "X"));
+}
+
+TEST(ChooseInput, AnEmptyListImportsNothingAndTheStartSaysSo) {
+  WindowFixture window;
+  CaptureApp& app = window.open();
+  testing::write_bytes(window.temp / "empty.csv", "");
+  window.dialogs->files = {path_to_utf8(window.temp / "empty.csv")};
+  window.press(CHOOSE_INPUT);
+  EXPECT_EQ(window.var(CaptureApp::import_status), "有效 0 个，重复 0 个，非法 0 行");
+  window.press(CaptureApp::start_button);
+  EXPECT_EQ(window.dialogs->joined(),
+            std::string(LIST_TYPES) + " warning(没有号码|请先选择包含 QQ 号的 TXT 或 CSV 文件。)");
+  EXPECT_EQ(app.startup_generation, 0);
 }
 
 TEST(Start, RefusesWithoutNumbersOrQQAndStartsNothing) {
