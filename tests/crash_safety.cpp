@@ -65,9 +65,10 @@ void write_all(int fd, const std::string& line) {
     auto worker = std::make_shared<CaptureWorker>(
         batch.numbers, batch.positions, batch.automation(), store,
         [report_fd](WorkerEvent event) {
-          if (event.kind != "result") return;
+          const auto* result = std::get_if<std::shared_ptr<const CaptureResult>>(&event.payload);
+          if (event.kind != "result" || result == nullptr) return;
           std::string line;
-          for (const std::string& field : csv_fields(*std::get<std::shared_ptr<const CaptureResult>>(event.payload))) {
+          for (const std::string& field : csv_fields(**result)) {
             line += field + FIELD_SEPARATOR;
           }
           line.back() = '\n';
