@@ -113,7 +113,7 @@ TEST_F(WindowBatch, ImportStartChoosePauseResumeStopRetryAndOpen) {
   }
   EXPECT_FALSE(std::filesystem::exists(batch / "screenshots" / "10005.png"));
   EXPECT_NE(testing::read_bytes(batch / "run_meta.json").find("\"stopped\""), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(batch / "Varnholt清单_含图片.xlsx"));
+  EXPECT_TRUE(std::filesystem::exists(batch / u8"Varnholt清单_含图片.xlsx"));
 
   // QQ finds 10002 now; the retry runs that number alone and keeps the batch's counts.
   second.results_for("10002", card_for("10002", "group"));
@@ -126,14 +126,14 @@ TEST_F(WindowBatch, ImportStartChoosePauseResumeStopRetryAndOpen) {
   EXPECT_EQ(counts(), "成功 4\u3000失败 0\u3000本轮 1/1");
   EXPECT_EQ(window.buttons(),
             "start=normal pause=disabled:暂停 stop=disabled retry=disabled folder=normal xlsx=normal");
-  const std::string csv = testing::read_bytes(batch / "Varnholt清单.csv");
+  const std::string csv = testing::read_bytes(batch / u8"Varnholt清单.csv");
   EXPECT_NE(csv.find("2,10002,群资料，非个人QQ"), std::string::npos) << csv;
   EXPECT_NE(testing::read_bytes(batch / "run_meta.json").find("\"completed\""), std::string::npos);
 
   window.press(CaptureApp::open_folder_button);
   window.press(CaptureApp::open_xlsx_button);
   EXPECT_EQ(window.sim.shell.log,
-            "open(" + path_to_utf8(batch) + ") open(" + path_to_utf8(batch / "Varnholt清单_含图片.xlsx") + ")");
+            "open(" + path_to_utf8(batch) + ") open(" + path_to_utf8(batch / u8"Varnholt清单_含图片.xlsx") + ")");
   EXPECT_EQ(window.dialogs->joined(), "open(选择 QQ 号码文件|号码文件:*.txt *.csv;TXT:*.txt;CSV:*.csv)");
 
   const std::string log = window.log_text();

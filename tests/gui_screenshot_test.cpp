@@ -55,8 +55,8 @@ TEST(WindowScreenshots, EachStateWithChineseInACjkFont) {
   const TclWord log_font = TclWord::list({"Microsoft YaHei UI", 9});
   EXPECT_NE(tk.call({"font", "actual", log_font, "-family", "--", "中"}).find("WenQuanYi"), std::string::npos);
 
-  testing::write_bytes(window.temp / "号码.txt", "10001\n10002\n10003\n10004\n10005\n10006\n10001\nabc\n");
-  window.dialogs->files = {path_to_utf8(window.temp / "号码.txt")};
+  testing::write_bytes(window.temp / u8"号码.txt", "10001\n10002\n10003\n10004\n10005\n10006\n10001\nabc\n");
+  window.dialogs->files = {path_to_utf8(window.temp / u8"号码.txt")};
   window.press(".container.input.choose");
   screenshot(app, ".", "idle");
 

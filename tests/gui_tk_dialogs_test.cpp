@@ -58,7 +58,7 @@ TEST(TkDialogs, OpenFileDialogListsTheTypesAndReturnsTheChosenFile) {
   WindowFixture window;
   TkInterp& tk = window.open().tk();
   TkDialogs dialogs(tk);
-  const auto list = window.temp / "号码 [x] {y}.txt";
+  const auto list = window.temp / u8"号码 [x] {y}.txt";
   testing::write_bytes(list, "10001\n");
   std::string seen;
   when_shown(tk, FILE_DIALOG, [&] {

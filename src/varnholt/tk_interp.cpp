@@ -3,7 +3,11 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include <filesystem>
 #include <mutex>
+
+#include "varnholt/paths.hpp"
+#include "varnholt/platform/tcl_library.hpp"
 
 namespace varnholt {
 
@@ -63,6 +67,11 @@ TkInterp::TkInterp() {
   static std::once_flag found;
   std::call_once(found, [] { Tcl_FindExecutable(nullptr); });
   _interp = Tcl_CreateInterp();
+  // A program that carries Tcl statically (Windows) brings its scripts beside itself; Tk's lie next to them.
+  if (auto library = platform::bundled_tcl_library()) {
+    const std::string folder = path_to_utf8(std::filesystem::path(library->generic_u8string()));
+    Tcl_SetVar2(_interp, "tcl_library", nullptr, folder.c_str(), TCL_GLOBAL_ONLY);
+  }
   if (Tcl_Init(_interp) != TCL_OK || Tk_Init(_interp) != TCL_OK) {
     std::string message = result_text(_interp);
     Tcl_DeleteInterp(_interp);
