@@ -30,6 +30,7 @@ void screenshot(CaptureApp& app, const std::string& window, const std::string& n
 }
 
 TEST(WindowScreenshots, EachStateWithChineseInACjkFont) {
+  testing::PrivateXServer screen;
   WindowFixture window;
   window.install_qq();
   SimQQ first(window.sim.desktop, 4242, {100, 100, 500, 900});
