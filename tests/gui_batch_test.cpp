@@ -154,12 +154,7 @@ TEST_F(WindowBatch, ImportStartChoosePauseResumeStopRetryAndOpen) {
 
 TEST_F(WindowBatch, ClosingWhilePreparingClosesAtOnceAndDropsTheRest) {
   auto held = std::make_shared<testing::Gate>();
-  StartupPreparation::Kinds kinds = lookups.kinds(window.sim.platform());
-  auto list = AutomationType::qq(window.sim.platform()).list_main_windows;
-  kinds.automation_type.list_main_windows = [held, list] {
-    held->pass();
-    return list();
-  };
+  StartupPreparation::Kinds kinds = lookups.kinds_holding_listing(window.sim.platform(), held);
   CaptureApp& app = window.open(kinds);
   import("list.txt", "10001\n");
   window.press(CaptureApp::start_button);

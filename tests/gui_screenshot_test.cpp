@@ -41,12 +41,7 @@ TEST(WindowScreenshots, EachStateWithChineseInACjkFont) {
   second.results_for("10003", {.rows = {{.text = "群 10003", .card = SimCard{.kind = "group"}}}});
   testing::GatedLookups lookups;
   auto held = std::make_shared<testing::Gate>();
-  StartupPreparation::Kinds kinds = lookups.kinds(window.sim.platform());
-  auto list = AutomationType::qq(window.sim.platform()).list_main_windows;
-  kinds.automation_type.list_main_windows = [held, list] {
-    held->pass();
-    return list();
-  };
+  StartupPreparation::Kinds kinds = lookups.kinds_holding_listing(window.sim.platform(), held);
   CaptureApp& app = window.open(kinds);
   TkInterp& tk = app.tk();
 

@@ -202,6 +202,16 @@ StartupPreparation::Kinds GatedLookups::kinds(platform::Platform platform) const
   return kinds;
 }
 
+StartupPreparation::Kinds GatedLookups::kinds_holding_listing(platform::Platform platform,
+                                                              std::shared_ptr<Gate> listing) const {
+  StartupPreparation::Kinds held = kinds(platform);
+  held.automation_type.list_main_windows = [listing, list = AutomationType::qq(platform).list_main_windows] {
+    listing->pass();
+    return list();
+  };
+  return held;
+}
+
 WorkerEvent stage_event(std::int64_t generation, const std::string& message) {
   return {"startup_stage", EventMap{{"generation", generation}, {"message", message}}};
 }

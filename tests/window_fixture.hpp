@@ -130,6 +130,8 @@ struct GatedLookups {
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   std::shared_ptr<std::vector<std::int64_t>> bound = std::make_shared<std::vector<std::int64_t>>();
   StartupPreparation::Kinds kinds(platform::Platform platform) const;
+  // The same, with every listing of the QQ main windows first passing `listing` (a preparation held mid-way).
+  StartupPreparation::Kinds kinds_holding_listing(platform::Platform platform, std::shared_ptr<Gate> listing) const;
 };
 
 // A start event's map payload.
