@@ -2,15 +2,20 @@
 // and PNG decode included), and the badge row search and the matching of one badge on their own.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "test_support.hpp"
 #include "varnholt/file_io.hpp"
 #include "varnholt/icon_recognition.hpp"
+#include "varnholt/png_decoder.hpp"
+#include "varnholt/png_encoder.hpp"
+#include "varnholt/png_file.hpp"
 
 namespace {
 
@@ -39,9 +44,7 @@ cv::Mat twelve_badge_card() {
 
 void BM_RecogniseCard(benchmark::State& state) {
   varnholt::testing::TempDir scratch;
-  std::vector<unsigned char> png;
-  cv::imencode(".png", twelve_badge_card(), png);
-  write_file(scratch.path() / "card.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  write_png_file(twelve_badge_card(), scratch.path() / "card.png");
   RecognitionService service(shipped());
   RecognitionResult result;
   for (auto _ : state) {
@@ -53,14 +56,26 @@ void BM_RecogniseCard(benchmark::State& state) {
 BENCHMARK(BM_RecogniseCard)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeCardPng(benchmark::State& state) {
-  std::vector<unsigned char> png;
-  cv::imencode(".png", twelve_badge_card(), png);
+  const std::string png = encode_png(twelve_badge_card(), ChannelOrder::bgr).value();
   for (auto _ : state) {
-    cv::Mat image = cv::imdecode(png, cv::IMREAD_COLOR);
+    cv::Mat image = decode_png(png, std::uint64_t{1} << 26);
     benchmark::DoNotOptimize(image.data);
   }
 }
 BENCHMARK(BM_DecodeCardPng)->Unit(benchmark::kMillisecond);
+
+// Every captured card and unconfirmed badge is encoded once; the size shows what the fast settings cost on disk.
+void BM_EncodeCardPng(benchmark::State& state) {
+  const cv::Mat card = twelve_badge_card();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    std::optional<std::string> png = encode_png(card, ChannelOrder::bgr);
+    size = png->size();
+    benchmark::DoNotOptimize(png->data());
+  }
+  state.counters["png_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_EncodeCardPng)->Unit(benchmark::kMillisecond);
 
 void BM_DetectIconCenters(benchmark::State& state) {
   cv::Mat rgb;

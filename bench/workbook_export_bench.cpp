@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <random>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 
 #include "test_support.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_file.hpp"
 #include "varnholt/workbook_export.hpp"
 
 extern char** environ;
@@ -71,7 +71,11 @@ const Batch& batch_of(int rows) {
     std::mt19937 random(rows);
     for (int i = 0; i < rows; ++i) {
       const fs::path image = batch.dir / "screenshots" / (std::to_string(100000 + i) + ".png");
-      if (!cv::imwrite(image.string(), card_image(100000 + i, random))) _exit(1);
+      try {
+        varnholt::write_png_file(card_image(100000 + i, random), image);
+      } catch (...) {
+        _exit(1);
+      }
     }
     _exit(0);
   }

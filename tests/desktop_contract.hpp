@@ -57,7 +57,7 @@ class ContractBackend {
   // Why element operations (UI Automation) cannot run here; empty when they can.
   virtual std::string element_problem() { return ""; }
   // Whether the backend can build this control tree (a plain Win32 window has no nested list rows).
-  virtual bool can_build(const std::vector<ControlPlan>& controls) { return true; }
+  virtual bool can_build(const std::vector<ControlPlan>& /*controls*/) { return true; }
 };
 
 // One backend of the suite; it prints as its name, which also ends each test's name ("Sim/DesktopContract.X/sim").

@@ -8,16 +8,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "recognition_fixtures.hpp"
 #include "test_env.hpp"
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
+#include "varnholt/png_encoder.hpp"
 
 namespace varnholt {
 namespace {
@@ -158,9 +160,9 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
   for_each_index(cases.size(), [&](std::size_t i) {
     const ResizeCase& c = cases[i];
     images[i] = make_image(c.width, c.height, c.content, 1000 + i);
-    cv::Mat bgr;
-    cv::cvtColor(images[i], bgr, cv::COLOR_RGB2BGR);
-    written[i] = cv::imwrite(file_path(i, ".png"), bgr, {cv::IMWRITE_PNG_COMPRESSION, 0});
+    std::optional<std::string> png = encode_png(images[i], ChannelOrder::rgb);
+    written[i] = png.has_value();
+    if (png) varnholt::testing::write_bytes(file_path(i, ".png"), *png);
   });
   std::ofstream list(dir / "cases.txt");
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -181,12 +183,11 @@ TEST(ResizeBilinear, MatchesPillowPixelForPixel) {
 
   std::vector<std::string> mismatches(cases.size());
   for_each_index(cases.size(), [&](std::size_t i) {
-    cv::Mat expected = cv::imread(file_path(i, ".pillow.ppm"), cv::IMREAD_COLOR);
+    const cv::Mat expected = varnholt::testing::read_ppm(file_path(i, ".pillow.ppm"));
     if (expected.empty()) {
       mismatches[i] = "Pillow wrote no readable image";
       return;
     }
-    cv::cvtColor(expected, expected, cv::COLOR_BGR2RGB);
     mismatches[i] = compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height), expected);
   });
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <opencv2/imgcodecs.hpp>
 #include <random>
 
 #include "recognition_fixtures.hpp"
@@ -16,7 +15,7 @@ void append_to_string(png_structp png, png_bytep data, png_size_t count) {
 }
 
 // A PNG of the given kind written by libpng itself, with pseudo-random samples (and a palette, a
-// transparency entry where the kind takes one), so that every layout OpenCV reads can be compared.
+// transparency entry where the kind takes one), so that every layout a PNG may have can be compared.
 struct Kind {
   int color_type;
   int bit_depth;
@@ -25,7 +24,33 @@ struct Kind {
   const char* label;
 };
 
-std::string make_png(const Kind& kind, int width, int height) {
+// One pixel as a colour reader shows it without alpha: grey spread to all three channels, samples under
+// 8 bits scaled up to 0-255, 16-bit samples by their high byte, palette indices looked up; any transparency
+// ignored. `row` is the row as written to the file, before filtering.
+cv::Vec3b reader_colour(const Kind& kind, const png_byte* row, int x, const png_color* palette) {
+  const int channels = kind.color_type == PNG_COLOR_TYPE_GRAY || kind.color_type == PNG_COLOR_TYPE_PALETTE ? 1
+                       : kind.color_type == PNG_COLOR_TYPE_GRAY_ALPHA                                    ? 2
+                       : kind.color_type == PNG_COLOR_TYPE_RGB                                           ? 3
+                                                                                                          : 4;
+  auto sample = [&](int channel) -> int {
+    const int bits = kind.bit_depth;
+    if (bits == 16) return row[(x * channels + channel) * 2];
+    if (bits == 8) return row[x * channels + channel];
+    const int at = x * bits;
+    return row[at / 8] >> (8 - bits - at % 8) & ((1 << bits) - 1);
+  };
+  if (kind.color_type == PNG_COLOR_TYPE_PALETTE) {
+    const png_color& entry = palette[sample(0)];
+    return {entry.blue, entry.green, entry.red};
+  }
+  if (channels <= 2) {
+    const int grey = kind.bit_depth < 8 ? sample(0) * 255 / ((1 << kind.bit_depth) - 1) : sample(0);
+    return {png_byte(grey), png_byte(grey), png_byte(grey)};
+  }
+  return {png_byte(sample(2)), png_byte(sample(1)), png_byte(sample(0))};
+}
+
+std::string make_png(const Kind& kind, int width, int height, cv::Mat* expected = nullptr) {
   std::string out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -66,18 +91,20 @@ std::string make_png(const Kind& kind, int width, int height) {
   png_write_image(png, pointers.data());
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
+  if (expected) {
+    expected->create(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) expected->at<cv::Vec3b>(y, x) = reader_colour(kind, rows[y].data(), x, palette);
+    }
+  }
   return out;
-}
-
-cv::Mat opencv_decode(const std::string& bytes) {
-  return cv::imdecode(std::vector<unsigned char>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
 }
 
 bool same_pixels(const cv::Mat& a, const cv::Mat& b) {
   return a.size() == b.size() && a.type() == b.type() && cv::norm(a, b, cv::NORM_INF) == 0;
 }
 
-TEST(PngDecoder, DecodesEveryLayoutAsOpenCvsOwnReaderDoes) {
+TEST(PngDecoder, DecodesEveryLayoutAsColourWithoutAlpha) {
   for (const Kind& kind : {
            Kind{PNG_COLOR_TYPE_RGB, 8, false, false, "RGB 8"},
            Kind{PNG_COLOR_TYPE_RGB, 16, false, false, "RGB 16"},
@@ -94,11 +121,12 @@ TEST(PngDecoder, DecodesEveryLayoutAsOpenCvsOwnReaderDoes) {
            Kind{PNG_COLOR_TYPE_PALETTE, 4, false, true, "palette 4 with transparency"},
            Kind{PNG_COLOR_TYPE_PALETTE, 8, true, true, "palette 8 interlaced with transparency"},
        }) {
-    const std::string bytes = make_png(kind, 23, 17);
+    cv::Mat expected;
+    const std::string bytes = make_png(kind, 23, 17, &expected);
     ASSERT_FALSE(bytes.empty()) << kind.label;
     cv::Mat decoded = decode_png(bytes, 1000);
     EXPECT_EQ(decoded.type(), CV_8UC3) << kind.label;
-    EXPECT_TRUE(same_pixels(decoded, opencv_decode(bytes))) << kind.label;
+    EXPECT_TRUE(same_pixels(decoded, expected)) << kind.label;
   }
 }
 
@@ -110,12 +138,14 @@ TEST(PngDecoder, GivesNoImageForWhatIsNoDecodablePng) {
       png.substr(after_header);
   std::string bad_data = png;
   bad_data[png.find("IDAT") + 6] ^= 0x5A;
-  std::vector<unsigned char> jpeg;
-  cv::imencode(".jpg", testing::solid(30, 20, {1, 2, 3}), jpeg);
+  // The start of a baseline JPEG: its JFIF segment and frame header.
+  const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+                         "\xFF\xC0\x00\x0B\x08\x00\x14\x00\x1E\x01\x01\x11\x00\xFF\xD9",
+                         35);
   for (const auto& [bytes, label] : std::vector<std::pair<std::string, const char*>>{
            {"", "empty"},
            {"\x89PNG\r\n\x1a", "signature cut short"},
-           {std::string(jpeg.begin(), jpeg.end()), "a JPEG"},
+           {jpeg, "a JPEG"},
            {png.substr(0, png.size() - 20), "truncated image data"},
            {png.substr(0, png.size() - 12), "no end chunk"},
            {bad_data, "damaged image data"},

@@ -1,25 +1,41 @@
 #include "recognition_fixtures.hpp"
 
-#include <opencv2/imgcodecs.hpp>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
 
 #include "test_support.hpp"
+#include "varnholt/png_decoder.hpp"
+#include "varnholt/png_encoder.hpp"
 
 namespace varnholt::testing {
 
 cv::Mat solid(int width, int height, cv::Vec3b colour) { return cv::Mat(height, width, CV_8UC3, colour); }
 
 std::string png_bytes(const cv::Mat& bgr) {
-  std::vector<unsigned char> bytes;
-  if (!cv::imencode(".png", bgr, bytes)) throw std::runtime_error("cannot encode PNG");
-  return std::string(bytes.begin(), bytes.end());
+  std::optional<std::string> bytes = encode_png(bgr, ChannelOrder::bgr);
+  if (!bytes) throw std::runtime_error("cannot encode PNG");
+  return *bytes;
 }
 
 void write_png(const std::filesystem::path& path, const cv::Mat& bgr) { write_bytes(path, png_bytes(bgr)); }
 
 cv::Mat read_png(const std::filesystem::path& path) {
-  std::string bytes = read_bytes(path);
-  return cv::imdecode(std::vector<unsigned char>(bytes.begin(), bytes.end()), cv::IMREAD_COLOR);
+  return decode_png(read_bytes(path), std::numeric_limits<std::uint64_t>::max());
+}
+
+cv::Mat read_ppm(const std::filesystem::path& path) {
+  std::istringstream in(read_bytes(path));
+  std::string magic;
+  int width = 0, height = 0, max_value = 0;
+  if (!(in >> magic >> width >> height >> max_value) || magic != "P6" || max_value != 255) return {};
+  if (width <= 0 || height <= 0 || !std::isspace(in.get())) return {};
+  cv::Mat image(height, width, CV_8UC3);
+  const auto size = static_cast<std::streamsize>(image.total() * 3);
+  if (!in.read(reinterpret_cast<char*>(image.data), size) || in.peek() != EOF) return {};
+  return image;
 }
 
 std::string png_chunk(const std::string& type, const std::string& data) {

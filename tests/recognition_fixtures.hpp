@@ -1,5 +1,5 @@
 // Small images and template libraries for the recognition tests: solid and painted cards, PNG files written
-// through OpenCV, and a manifest folder built from a few lines.
+// and read by the system's own encoder and decoder, and a manifest folder built from a few lines.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,10 @@ cv::Mat solid(int width, int height, cv::Vec3b colour);
 std::string png_bytes(const cv::Mat& bgr);
 void write_png(const std::filesystem::path& path, const cv::Mat& bgr);
 cv::Mat read_png(const std::filesystem::path& path);
+
+// The pixels of a binary PPM file (P6, 8-bit) in its own RGB order, as Pillow writes it; an empty Mat for a
+// file that is none.
+cv::Mat read_ppm(const std::filesystem::path& path);
 
 // One PNG chunk: length, type, data and the CRC over type and data.
 std::string png_chunk(const std::string& type, const std::string& data);

@@ -1,7 +1,8 @@
 #include "sim_batch.hpp"
 
-#include <opencv2/imgcodecs.hpp>
-#include <stdexcept>
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "test_support.hpp"
 #include "varnholt/rgb_image_file.hpp"
@@ -19,12 +20,14 @@ fs::path shipped_library() { return source_root() / "resources" / "icon_template
 
 // A white card of the canonical size with the shipped yellow diamond in its badge row.
 platform::RgbImage diamond_card(const fs::path& scratch) {
-  cv::Mat card(534, 734, CV_8UC3, cv::Scalar(255, 255, 255));
-  cv::Mat diamond = cv::imread((shipped_library() / "yellow_diamond_01.png").string(), cv::IMREAD_COLOR);
-  if (diamond.empty()) throw std::runtime_error("cannot read the shipped yellow diamond");
-  diamond.copyTo(card(cv::Rect(413, 123, diamond.cols, diamond.rows)));
+  platform::RgbImage card{734, 534, std::vector<std::uint8_t>(734 * 534 * 3, 255)};
+  const platform::RgbImage diamond = load_rgb_image(shipped_library() / "yellow_diamond_01.png");
+  for (int y = 0; y < diamond.height; ++y) {
+    const auto row = diamond.pixels.begin() + std::ptrdiff_t{y} * diamond.width * 3;
+    std::copy(row, row + diamond.width * 3, card.pixels.begin() + (std::ptrdiff_t{123 + y} * card.width + 413) * 3);
+  }
   const fs::path file = scratch / "diamond_card.png";
-  if (!cv::imwrite(file.string(), card)) throw std::runtime_error("cannot write the card image");
+  save_rgb_image(card, file);
   return load_rgb_image(file);
 }
 

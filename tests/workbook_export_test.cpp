@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <opencv2/imgcodecs.hpp>
 
 #include "batch_files.hpp"
 #include "test_env.hpp"
@@ -11,6 +10,7 @@
 #include "varnholt/errors.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/paths.hpp"
+#include "varnholt/png_file.hpp"
 #include "varnholt/result_store.hpp"
 
 namespace varnholt {
@@ -25,10 +25,7 @@ json read_workbook(const fs::path& workbook, const fs::path& scratch) { return t
 void write_png(const fs::path& path, int width, int height) {
   fs::create_directories(path.parent_path());
   cv::Mat image(height, width, CV_8UC3, cv::Scalar(200, 120, 40));
-  // Encoded here and written through the path itself: cv::imwrite would take a Chinese folder name as ANSI.
-  std::vector<uchar> bytes;
-  ASSERT_TRUE(cv::imencode(".png", image, bytes));
-  testing::write_bytes(path, std::string(bytes.begin(), bytes.end()));
+  write_png_file(image, path);
 }
 
 std::shared_ptr<const CaptureResult> stored(CaptureResult result) {

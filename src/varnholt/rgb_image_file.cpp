@@ -1,14 +1,16 @@
 #include "varnholt/rgb_image_file.hpp"
 
+#include <cctype>
 #include <limits>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "varnholt/errors.hpp"
 #include "varnholt/file_io.hpp"
 #include "varnholt/paths.hpp"
 #include "varnholt/png_decoder.hpp"
+#include "varnholt/png_encoder.hpp"
 
 namespace varnholt {
 
@@ -17,24 +19,23 @@ namespace {
 // Eight times a large screen: a screen copy never comes near it.
 constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{1} << 26;
 
+// Image formats go by the extension, in any case; PNG is the only one the system writes.
+bool is_png_extension(const std::string& extension) {
+  if (extension.size() != 4) return false;
+  std::string lower = extension;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower == ".png";
+}
+
 }  // namespace
 
 void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path& path) {
-  // OpenCV keeps pixels as BGR. Encoding to memory and writing through our own file helper keeps Chinese
-  // folder names intact on Windows, where cv::imwrite would open the file by its ANSI name.
-  cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels.data()));
-  cv::Mat bgr;
-  cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
-  std::string extension = path_to_utf8(path.extension());
-  std::vector<std::uint8_t> bytes;
-  bool encoded = false;
-  try {
-    encoded = !extension.empty() && cv::imencode(extension, bgr, bytes);
-  } catch (const cv::Exception&) {
-    encoded = false;
-  }
-  if (!encoded) throw ValueError("unknown file extension: " + extension);
-  write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string extension = path_to_utf8(path.extension());
+  if (!is_png_extension(extension)) throw ValueError("unknown file extension: " + extension);
+  const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.pixels.data()));
+  std::optional<std::string> png = encode_png(rgb, ChannelOrder::rgb);
+  if (!png) throw ValueError("cannot encode image as PNG: " + path_to_utf8(path));
+  write_file(path, *png);
 }
 
 platform::RgbImage load_rgb_image(const std::filesystem::path& path) {

@@ -8,8 +8,9 @@
 
 namespace varnholt {
 
-// Writes the image in the format of the path's extension (".png"), replacing a file of that name. Throws
-// ValueError for an extension no encoder knows, OSError when the file cannot be written.
+// Writes the image as PNG, replacing a file of that name. Throws ValueError "unknown file extension: <ext>"
+// unless the path ends in ".png" (in any case), ValueError "cannot encode image as PNG: <path>" for an image
+// PNG cannot hold (no pixels, a side over 1,000,000), OSError when the file cannot be written.
 void save_rgb_image(const platform::RgbImage& image, const std::filesystem::path& path);
 
 // Reads a PNG file as RGB. Throws ValueError when it is no PNG or cannot be decoded, OSError when it cannot be
