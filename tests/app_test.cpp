@@ -22,7 +22,7 @@ struct AppRun {
 
 // A child that opens its window by mistake would wait for a user forever; it is ended after this long
 // (the sanitizers' smoke test takes a few seconds).
-constexpr int CHILD_LIMIT_S = 120;
+constexpr int CHILD_LIMIT_S = 60;
 // What coreutils' timeout returns for a child it had to end.
 constexpr int TIMED_OUT = 124;
 
