@@ -11,6 +11,7 @@
 #include "varnholt/paths.hpp"
 #include "varnholt/result_store.hpp"
 #include "varnholt/rgb_image_file.hpp"
+#include "varnholt/template_repository.hpp"
 
 namespace varnholt::app {
 
