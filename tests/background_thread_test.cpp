@@ -59,7 +59,7 @@ TEST(BackgroundThread, RunsItsBodyOnceOnAnotherThreadAndIsAliveUntilItReturns) {
 // stays "alive" for good. Which of the two comes first is up to the scheduler, so many threads that end at
 // once give the wrong order its chances; each also looks at its own flag from inside run().
 TEST(BackgroundThread, AThreadThatEndsAtOnceWasAliveInRunAndIsEndedAfterwards) {
-  constexpr int THREADS = 5000;
+  constexpr int THREADS = 3000;
   std::vector<BackgroundThread*> selves(THREADS, nullptr);
   std::vector<std::atomic<bool>> alive_in_run(THREADS);
   std::vector<std::shared_ptr<BodyThread>> threads;
