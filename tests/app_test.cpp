@@ -127,7 +127,7 @@ TEST(SmokeTest, PassesOnlyOnALibraryThatConfirmsTheBadgeAndRemovesItsFolder) {
   struct Case {
     std::string what;
     std::function<void(const std::filesystem::path&)> change;  // none: no library at all
-    std::string failure;                                        // its start; "" for a pass
+    std::string failure;                                       // its start; "" for a pass
   };
   const std::string not_confirmed = "RuntimeError: Icon recognition smoke test failed";
   const std::vector<Case> cases = {

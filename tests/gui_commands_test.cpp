@@ -142,8 +142,8 @@ TEST(InstallQQ, AnInstallerInResourcesStartsInResources) {
   testing::write_bytes(window.temp / "resources" / "QQ9.7.21.29280.exe", "MZ");
   window.open();
   window.press(CaptureApp::install_button);
-  EXPECT_EQ(window.sim.processes.log, "start(" + path_to_utf8(window.temp / "resources" / "QQ9.7.21.29280.exe") +
-                                          "," + path_to_utf8(window.temp / "resources") + ")");
+  EXPECT_EQ(window.sim.processes.log, "start(" + path_to_utf8(window.temp / "resources" / "QQ9.7.21.29280.exe") + "," +
+                                          path_to_utf8(window.temp / "resources") + ")");
 }
 
 TEST(ChooseInput, ImportsAListAndShowsItsCounts) {
