@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_support.hpp"
 #include "varnholt/errors.hpp"
@@ -52,6 +53,31 @@ TEST(BackgroundThread, RunsItsBodyOnceOnAnotherThreadAndIsAliveUntilItReturns) {
   EXPECT_EQ(runs.load(), 1);
   EXPECT_NE(ran_on, std::this_thread::get_id());
   EXPECT_EQ(thread->name(), "qq-startup-3");
+}
+
+// The alive flag must be up before the thread can run, or a thread that ends before start() has returned
+// stays "alive" for good. Which of the two comes first is up to the scheduler, so many threads that end at
+// once give the wrong order its chances; each also looks at its own flag from inside run().
+TEST(BackgroundThread, AThreadThatEndsAtOnceWasAliveInRunAndIsEndedAfterwards) {
+  constexpr int THREADS = 3000;
+  std::vector<BackgroundThread*> selves(THREADS, nullptr);
+  std::vector<std::atomic<bool>> alive_in_run(THREADS);
+  std::vector<std::shared_ptr<BodyThread>> threads;
+  for (int i = 0; i < THREADS; ++i) {
+    threads.push_back(std::make_shared<BodyThread>(
+        "brief", [&selves, &alive_in_run, i] { alive_in_run[i] = selves[i]->is_alive(); }));
+    selves[i] = threads.back().get();
+    threads.back()->start();
+  }
+  int stuck = 0;
+  int not_alive_in_run = 0;
+  for (int i = 0; i < THREADS; ++i) {
+    // A thread stuck as alive never ends; after the first one the others are only looked at.
+    if (!threads[i]->wait_for_end(stuck == 0 ? 30 : 0)) ++stuck;
+    if (!alive_in_run[i]) ++not_alive_in_run;
+  }
+  EXPECT_EQ(stuck, 0);
+  EXPECT_EQ(not_alive_in_run, 0);
 }
 
 TEST(BackgroundThread, StartsOnlyOnce) {

@@ -25,7 +25,11 @@ class WindowBatch : public ::testing::Test {
     for (const char* qq : {"10001", "10004", "10005"}) second.results_for(qq, card_for(qq));
     second.results_for("10003", card_for("10003", "group"));
   }
-  ~WindowBatch() override { lookups.gate->open(); }
+  // The threads a failed test left behind still reach QQ's simulated windows, which go before the fixture.
+  ~WindowBatch() override {
+    lookups.gate->open();
+    window.wait_for_threads();
+  }
 
   CaptureApp& open() { return window.open(lookups.kinds(window.sim.platform())); }
 

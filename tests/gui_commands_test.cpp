@@ -46,6 +46,28 @@ TEST(DetectQQ, ASavedPathThatIsGoneStaysInTheSettingsWhenNothingIsFound) {
   EXPECT_EQ(load_settings()["qq_exe"], "/gone/QQ.exe");
 }
 
+// A QQ.exe the user picked in a folder of its own, beside a standard installation: detection keeps it,
+// whether it was saved by an earlier run or chosen with the button just now.
+TEST(DetectQQ, AQQExeSavedOrChosenByHandWinsOverAStandardInstallation) {
+  for (const bool chosen_now : {false, true}) {
+    WindowFixture window;
+    window.install_qq();
+    const std::filesystem::path own = window.temp / "own QQ" / "QQ.exe";
+    testing::write_bytes(own, "MZ");
+    if (!chosen_now) save_settings(SettingsMap{{"qq_exe", path_to_utf8(own)}});
+    CaptureApp& app = window.open();
+    if (chosen_now) {
+      window.dialogs->files = {path_to_utf8(own)};
+      window.press(CHOOSE_QQ);
+    }
+    window.press(DETECT);
+    const std::string shown = native(path_to_utf8(own));
+    EXPECT_EQ(app.qq_exe, path_from_utf8(shown)) << chosen_now;
+    EXPECT_EQ(window.var(CaptureApp::qq_status), "已找到 QQ：" + shown) << chosen_now;
+    EXPECT_EQ(load_settings()["qq_exe"], shown) << chosen_now;
+  }
+}
+
 TEST(ChooseQQExe, TakesAnyCaseOfQQExeAndRefusesTheInstaller) {
   struct Case {
     std::string chosen;
@@ -114,6 +136,16 @@ TEST(InstallQQ, StartsTheShippedInstallerInItsFolderOrSaysWhy) {
   }
 }
 
+// The README's place for the installer: it must run in that folder, which is not the current one.
+TEST(InstallQQ, AnInstallerInResourcesStartsInResources) {
+  WindowFixture window;
+  testing::write_bytes(window.temp / "resources" / "QQ9.7.21.29280.exe", "MZ");
+  window.open();
+  window.press(CaptureApp::install_button);
+  EXPECT_EQ(window.sim.processes.log, "start(" + path_to_utf8(window.temp / "resources" / "QQ9.7.21.29280.exe") + "," +
+                                          path_to_utf8(window.temp / "resources") + ")");
+}
+
 TEST(ChooseInput, ImportsAListAndShowsItsCounts) {
   WindowFixture window;
   CaptureApp& app = window.open();
@@ -155,6 +187,7 @@ TEST(ChooseInput, AListThatCannotBeReadKeepsThePreviousImport) {
     EXPECT_EQ(window.dialogs->log[1].rfind(c.box, 0), 0u) << window.dialogs->log[1];
     EXPECT_EQ(window.var(CaptureApp::input_path), path_to_utf8(window.temp / "good.txt"));
     EXPECT_EQ(window.var(CaptureApp::import_status), "有效 1 个，重复 0 个，非法 0 行");
+    ASSERT_TRUE(app.import_summary) << c.name;
     EXPECT_EQ(app.import_summary->numbers, std::vector<std::string>{"10001"});
   }
 }

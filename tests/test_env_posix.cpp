@@ -23,7 +23,9 @@ bool runs_linux_tools() { return true; }
 
 int run_python(const std::filesystem::path& script, const std::vector<std::filesystem::path>& arguments,
                const std::filesystem::path& out, const std::filesystem::path& err) {
-  std::vector<std::string> words = {"python3", script.string()};
+  // argv[0] is the full path: a bare name is looked up on PATH, and a virtual environment or pyenv found
+  // first there would lend Python its own prefix and modules.
+  std::vector<std::string> words = {"/usr/bin/python3", script.string()};
   for (const auto& argument : arguments) words.push_back(argument.string());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

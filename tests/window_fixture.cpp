@@ -61,13 +61,14 @@ WindowFixture::WindowFixture() {
   sim.clock.set_pace(0.01);
 }
 
-WindowFixture::~WindowFixture() {
-  if (_app) {
-    if (_app->preparation) _app->preparation->wait_for_end(30);
-    if (_app->worker) {
-      _app->worker->stop();
-      _app->worker->wait_for_end(30);
-    }
+WindowFixture::~WindowFixture() { wait_for_threads(); }
+
+void WindowFixture::wait_for_threads() {
+  if (!_app) return;
+  if (_app->preparation) _app->preparation->wait_for_end(30);
+  if (_app->worker) {
+    _app->worker->stop();
+    _app->worker->wait_for_end(30);
   }
 }
 

@@ -65,6 +65,10 @@ class WindowFixture {
   // Waits for the window's preparation and worker threads before the platform goes.
   ~WindowFixture();
 
+  // Stops the window's worker and waits up to 30 s each for it and the preparation to end. For teardowns
+  // whose own simulated windows must outlive those threads; a test that failed half-way leaves them running.
+  void wait_for_threads();
+
   // Builds the window (once per test, after the test has arranged files and settings), on the simulated
   // platform unless another is given.
   CaptureApp& open(StartupPreparation::Kinds kinds = {}, std::optional<platform::Platform> platform = std::nullopt);

@@ -11,6 +11,7 @@
 #include "varnholt/paths.hpp"
 #include "varnholt/result_store.hpp"
 #include "varnholt/rgb_image_file.hpp"
+#include "varnholt/template_repository.hpp"
 
 namespace varnholt::app {
 
@@ -50,14 +51,16 @@ platform::RgbImage synthetic_card(const platform::RgbImage& badge) {
   return card;
 }
 
-void run_steps(platform::Platform platform, const std::filesystem::path& folder) {
+void run_steps(platform::Platform platform, const std::filesystem::path& folder,
+               const std::vector<std::filesystem::path>& roots) {
   BatchStore store({SAMPLE_QQ}, platform.clock, folder);
   const std::filesystem::path screenshot = store.screenshot_path(SAMPLE_QQ);
-  std::optional<std::filesystem::path> templates = find_template_folder();
+  std::optional<std::filesystem::path> templates = find_template_folder(roots);
   if (!templates) throw RuntimeError("Icon template smoke test failed: template folder not found");
   save_rgb_image(synthetic_card(load_rgb_image(*templates / BADGE_TEMPLATE)), screenshot);
 
-  RecognitionService service = RecognitionService::from_default();
+  // The library just searched is the default one when `roots` are the program's own.
+  RecognitionService service{TemplateRepository(*templates)};
   RecognitionResult recognition = service.recognise(screenshot, SAMPLE_QQ, store.pending_icon_dir);
   if (recognition.confirmed_names() != EXPECTED_NAMES) throw RuntimeError("Icon recognition smoke test failed");
 
@@ -76,7 +79,8 @@ void run_steps(platform::Platform platform, const std::filesystem::path& folder)
 
 }  // namespace
 
-void run_smoke_test(platform::Platform platform, const std::filesystem::path& temp_root) {
+void run_smoke_test(platform::Platform platform, const std::filesystem::path& temp_root,
+                    const std::vector<std::filesystem::path>& roots) {
   {
     CaptureApp app(platform);
     app.withdraw();
@@ -85,7 +89,7 @@ void run_smoke_test(platform::Platform platform, const std::filesystem::path& te
   }
   const std::filesystem::path folder = make_unique_folder(temp_root);
   try {
-    run_steps(platform, folder);
+    run_steps(platform, folder, roots);
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
