@@ -10,3 +10,4 @@ list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_desktop_test.cpp
   tests/windows_tcl_library_test.cpp
   tests/windows_test_windows.cpp)
+  tests/windows_thread_exit_test.cpp
