@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "test_support.hpp"
@@ -245,3 +246,48 @@ TEST(WindowsDesktop, WithoutUIAutomationElementsFailAsDesktopErrorsAndWin32Still
 
 }  // namespace
 }  // namespace varnholt::platform::windows
+// Win32 codes read as the system words them, with their number; errno codes keep theirs.
+TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyWere) {
+  testing::TempDir temp;
+  testing::write_bytes(temp / "QQ.exe", "not a program");
+  struct Case {
+    std::string name;
+    std::function<void()> fail;
+    std::string kind;
+    std::string head;  // the message begins with it; a system's text follows for "[WinError"
+    std::filesystem::path path;
+  };
+  const std::vector<Case> cases = {
+      {"a QQ.exe that is no program", [&] { system_processes().start(temp / "QQ.exe", temp.path()); }, "OSError",
+       "[WinError 193] ", temp / "QQ.exe"},
+      {"a program that is not there", [&] { system_processes().start(temp / "missing.exe", temp.path()); },
+       "FileNotFoundError", "[WinError 2] ", temp / "missing.exe"},
+      {"a Win32 refusal", [&] { throw_os_error({ERROR_ACCESS_DENIED, std::system_category()}, temp / "a.csv"); },
+       "PermissionError", "[WinError 5] ", temp / "a.csv"},
+      {"an errno code", [&] { throw_os_error(std::make_error_code(std::errc::permission_denied), temp / "a.csv"); },
+       "PermissionError", "[Errno 13] Permission denied", temp / "a.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    try {
+      c.fail();
+      ADD_FAILURE() << "no error";
+      continue;
+    } catch (const std::exception& error) {
+      text = error_text(error);
+    }
+    const std::string head = c.kind + ": " + c.head;
+    const std::string tail = ": '" + path_to_utf8(c.path) + "'";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    ASSERT_GE(text.size(), head.size() + tail.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    const std::string words = text.substr(head.size(), text.size() - head.size() - tail.size());
+    if (c.head.starts_with("[WinError")) {
+      EXPECT_FALSE(words.empty()) << text;
+      EXPECT_EQ(words.find("Unknown error"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+}
+
