@@ -149,6 +149,60 @@ TEST(Win32Input, PointerMovesAndClicksLandOnTheWindowUnderThem) {
   EXPECT_EQ(windows.presses(target)[1].x, 301);
 }
 
+// Restores the user's button setting however the test ends.
+class ButtonSwap {
+ public:
+  explicit ButtonSwap(bool swapped) : _before(SwapMouseButton(swapped) != FALSE) {}
+  ~ButtonSwap() { SwapMouseButton(_before); }
+
+ private:
+  bool _before;
+};
+
+// Which button's message a click brings to `target`: "left", "right" or "none".
+std::string arriving_button(TestWindows& windows, HWND target, const std::function<void()>& click) {
+  const std::size_t left = windows.presses(target).size();
+  const std::size_t right = windows.right_presses(target).size();
+  click();
+  eventually([&] { return windows.presses(target).size() > left || windows.right_presses(target).size() > right; });
+  windows.settle();
+  if (windows.presses(target).size() > left) return "left";
+  return windows.right_presses(target).size() > right ? "right" : "none";
+}
+
+void physical_left_click(std::int64_t x, std::int64_t y) {
+  send_pointer_move(x, y);
+  INPUT events[2] = {};
+  events[0].type = events[1].type = INPUT_MOUSE;
+  events[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  events[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, events, sizeof(INPUT));
+}
+
+// The button flags of SendInput name physical buttons, and Windows swaps them for a left-handed user like a
+// real mouse's: a click must then send the other physical button, which arrives as the primary (left) one.
+// Wine 8 does not swap injected buttons, so there the other physical button arrives as itself: the test
+// compares with what a physical left click brings on the system at hand.
+TEST(Win32Input, ClicksSendThePrimaryButtonWithTheButtonsSwappedOrNot) {
+  TestWindows windows;
+  HWND target = windows.open({.title = "click target", .rect = {200, 150, 420, 330}});
+  windows.activate(target, target);
+  windows.settle();
+  for (bool swapped : {true, false}) {
+    SCOPED_TRACE(swapped ? "buttons swapped" : "buttons as shipped");
+    ButtonSwap swap(swapped);
+    ASSERT_EQ(GetSystemMetrics(SM_SWAPBUTTON) != 0, swapped);
+    const std::string physical_left = arriving_button(windows, target, [] { physical_left_click(240, 190); });
+    ASSERT_NE(physical_left, "none");
+    const std::string other = physical_left == "left" ? "right" : "left";
+    const std::string click = arriving_button(windows, target, [] { send_left_clicks(250, 200, 1); });
+    EXPECT_EQ(click, swapped ? other : physical_left);
+    // Where the system swaps injected buttons (Windows), that is the left button QQ's rows answer to.
+    if (physical_left == "right") EXPECT_EQ(click, "left");
+  }
+  EXPECT_EQ(windows.presses(target).back().x, 250);
+}
+
 TEST(Win32Input, UnicodeTextReachesTheFocusedEdit) {
   TestWindows windows;
   HWND window = windows.open({.title = "typing",
@@ -221,31 +275,6 @@ TEST(WindowsProcesses, FailsWithTheOSErrorWhenNothingCanStart) {
   EXPECT_THROW(system_processes().start(temp / "QQ.exe", temp.path()), OSError);
 }
 
-TEST(WindowsShell, AMissingTargetIsAFileNotFoundError) {
-  testing::TempDir temp;
-  EXPECT_THROW(system_shell().open(temp / "missing.xlsx"), FileNotFoundError);
-}
-
-TEST(WindowsDesktop, WithoutUIAutomationElementsFailAsDesktopErrorsAndWin32StillWorks) {
-  if (ui_automation_problem().empty()) GTEST_SKIP() << "UI Automation is available here";
-  std::cout << "UI Automation: " << ui_automation_problem() << "\n";
-  TestWindows windows;
-  HWND window = windows.open({.title = "QQ", .class_name = "TXGuiFoundation"});
-  VirtualClock clock;
-  auto desktop = make_windows_desktop(clock);
-  EXPECT_TRUE(desktop->top_level_windows().empty());
-  EXPECT_THROW(desktop->element_from_handle(to_handle(window)), DesktopError);
-  EXPECT_THROW(desktop->exists(to_handle(window), 1.0), DesktopError);
-  EXPECT_FALSE(desktop->find_top_level_windows("TXGuiFoundation", "QQ").empty());
-  try {
-    desktop->element_from_handle(to_handle(window));
-  } catch (const DesktopError& error) {
-    EXPECT_NE(std::string(error.what()).find("UI Automation is not available"), std::string::npos) << error.what();
-  }
-}
-
-}  // namespace
-}  // namespace varnholt::platform::windows
 // Win32 codes read as the system words them, with their number; errno codes keep theirs.
 TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyWere) {
   testing::TempDir temp;
@@ -291,3 +320,28 @@ TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyW
   }
 }
 
+TEST(WindowsShell, AMissingTargetIsAFileNotFoundError) {
+  testing::TempDir temp;
+  EXPECT_THROW(system_shell().open(temp / "missing.xlsx"), FileNotFoundError);
+}
+
+TEST(WindowsDesktop, WithoutUIAutomationElementsFailAsDesktopErrorsAndWin32StillWorks) {
+  if (ui_automation_problem().empty()) GTEST_SKIP() << "UI Automation is available here";
+  std::cout << "UI Automation: " << ui_automation_problem() << "\n";
+  TestWindows windows;
+  HWND window = windows.open({.title = "QQ", .class_name = "TXGuiFoundation"});
+  VirtualClock clock;
+  auto desktop = make_windows_desktop(clock);
+  EXPECT_TRUE(desktop->top_level_windows().empty());
+  EXPECT_THROW(desktop->element_from_handle(to_handle(window)), DesktopError);
+  EXPECT_THROW(desktop->exists(to_handle(window), 1.0), DesktopError);
+  EXPECT_FALSE(desktop->find_top_level_windows("TXGuiFoundation", "QQ").empty());
+  try {
+    desktop->element_from_handle(to_handle(window));
+  } catch (const DesktopError& error) {
+    EXPECT_NE(std::string(error.what()).find("UI Automation is not available"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace varnholt::platform::windows
