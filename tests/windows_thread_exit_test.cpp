@@ -3,7 +3,8 @@
 // UI Automation entry points (which join COM) and a card's recognition (which resamples it). On this runtime a
 // thread_local with a destructor runs after the thread's storage is gone, so a leftover one crashes the
 // process as a run's thread ends. Also: COM's multithreaded apartment outlives the threads that joined it, so
-// what one run made there stays usable for the next. Windows test program only.
+// what one run made there stays usable for the next; the shell's requests get an apartment of their own.
+// Windows test program only.
 #include <objbase.h>
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include "recognition_fixtures.hpp"
 #include "test_support.hpp"
 #include "varnholt/background_thread.hpp"
+#include "varnholt/errors.hpp"
 #include "varnholt/icon_recognition.hpp"
 #include "varnholt/platform/windows/com.hpp"
 #include "varnholt/platform/windows/windows_desktop.hpp"
@@ -161,6 +163,31 @@ TEST(WindowsThreadExit, LeavingTheApartmentBalancesJoiningItOnlyWhereItJoined) {
     EXPECT_EQ(after_ensure, c.after_ensure) << c.name;
     EXPECT_EQ(after_leave, c.after_leave) << c.name;
     EXPECT_EQ(after_second_leave, c.after_leave) << c.name;
+  }
+}
+
+// The shell's requests run in a single-threaded apartment of their own, whichever apartment the caller is in
+// (the capture worker's multithreaded one, or none), which stays as it was; what the request throws comes back.
+TEST(WindowsThreadExit, ShellRequestsRunInASingleThreadedApartmentOfTheirOwn) {
+  for (bool caller_in_mta : {true, false}) {
+    SCOPED_TRACE(caller_in_mta ? "from the multithreaded apartment" : "from a thread outside COM");
+    std::string inside, caller_after, caught;
+    std::thread([&] {
+      if (caller_in_mta) platform::windows::ComApartment::ensure();
+      try {
+        platform::windows::run_in_shell_apartment([&] {
+          inside = apartment_of_this_thread();
+          throw FileNotFoundError("no such file");
+        });
+      } catch (const FileNotFoundError& error) {
+        caught = error.what();
+      }
+      caller_after = apartment_of_this_thread();
+      if (caller_in_mta) platform::windows::ComApartment::leave();
+    }).join();
+    EXPECT_EQ(inside, "STA");
+    EXPECT_EQ(caught, "no such file");
+    EXPECT_EQ(caller_after, caller_in_mta ? "MTA" : "implicit MTA");
   }
 }
 
