@@ -63,3 +63,5 @@ target_link_options(varnholt_test_helper PRIVATE -static -static-libgcc -static-
 # The tests also look for the Tcl/Tk scripts the program's build puts beside it.
 add_dependencies(varnholt_tests varnholt_test_helper varnholt_app)
 target_compile_definitions(varnholt_tests PRIVATE "VARNHOLT_TEST_HELPER_PATH=\"$<TARGET_FILE:varnholt_test_helper>\"")
+# The tests read the program's version resource.
+target_link_libraries(varnholt_tests PRIVATE version)

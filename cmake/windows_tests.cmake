@@ -8,5 +8,9 @@ list(REMOVE_ITEM VARNHOLT_BATCH_TESTS
 list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_desktop_contract_test.cpp
   tests/windows_desktop_test.cpp
+  tests/windows_program_test.cpp
   tests/windows_tcl_library_test.cpp
+  tests/windows_thread_exit_test.cpp
   tests/windows_test_windows.cpp)
+# The window's screenshots through the backend's screen copy.
+list(APPEND VARNHOLT_WINDOW_TESTS tests/windows_screen.cpp)

@@ -205,6 +205,39 @@ TEST(ResizeBilinear, ReadsARegionOfALargerImageByItsRows) {
   EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
 }
 
+// Recognition resizes on the worker thread while the smoke test or another run may resize elsewhere: calls
+// that overlap must not share their intermediate images, whatever their sizes.
+TEST(ResizeBilinear, OverlappingCallsOfDifferentSizesKeepTheirOwnPixels) {
+  const std::vector<ResizeCase> cases = {
+      {760, 560, 734, 534, Content::card},  {700, 500, 734, 534, Content::noise},
+      {752, 548, 734, 534, Content::edges}, {734, 600, 734, 534, Content::gradient},
+      {800, 534, 734, 534, Content::card},  {64, 48, 734, 534, Content::noise},
+  };
+  std::vector<cv::Mat> images, expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const ResizeCase& c = cases[i];
+    images.push_back(make_image(c.width, c.height, c.content, 500 + static_cast<std::uint32_t>(i)));
+    expected.push_back(resize_bilinear(images.back(), c.target_width, c.target_height));
+  }
+  constexpr int THREADS = 4;
+  constexpr int ROUNDS = 6;
+  std::vector<std::string> mismatches(THREADS);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < ROUNDS && mismatches[t].empty(); ++round) {
+        // Each thread walks the cases from another start, so that large and small calls overlap.
+        const std::size_t i = (static_cast<std::size_t>(t) + static_cast<std::size_t>(round)) % cases.size();
+        std::string mismatch =
+            compare_pixels(resize_bilinear(images[i], cases[i].target_width, cases[i].target_height), expected[i]);
+        if (!mismatch.empty()) mismatches[t] = "case " + std::to_string(i) + ": " + mismatch;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < THREADS; ++t) EXPECT_EQ(mismatches[t], "") << "thread " << t;
+}
+
 TEST(ResizeBilinear, SameSizeGivesAnIndependentCopy) {
   cv::Mat image = make_image(734, 534, Content::noise, 3);
   cv::Mat copy = resize_bilinear(image, 734, 534);

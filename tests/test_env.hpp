@@ -33,6 +33,11 @@ std::vector<std::pair<std::string, std::string>> home_variables(const std::files
 // PermissionError on Windows, which refuses the open itself.
 std::string folder_open_error(const std::filesystem::path& folder);
 
+// Whether Tk's `font actual FONT -family -- CHAR` names the font that draws CHAR: with fontconfig it names the
+// fallback (a CJK font for Chinese); Windows links fonts inside GDI, so Tk names the font it asked for and
+// only the screen shows which one drew the character.
+bool tk_names_fallback_fonts();
+
 // Creates a symbolic link, or returns false where the file system cannot (Wine has none).
 bool try_create_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
 

@@ -57,4 +57,6 @@ bool try_create_symlink(const std::filesystem::path& target, const std::filesyst
   return true;
 }
 
+bool tk_names_fallback_fonts() { return true; }
+
 }  // namespace varnholt::testing

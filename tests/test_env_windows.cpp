@@ -97,4 +97,6 @@ bool try_create_symlink(const std::filesystem::path& target, const std::filesyst
   return !error;
 }
 
+bool tk_names_fallback_fonts() { return false; }
+
 }  // namespace varnholt::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "test_support.hpp"
@@ -148,6 +149,60 @@ TEST(Win32Input, PointerMovesAndClicksLandOnTheWindowUnderThem) {
   EXPECT_EQ(windows.presses(target)[1].x, 301);
 }
 
+// Restores the user's button setting however the test ends.
+class ButtonSwap {
+ public:
+  explicit ButtonSwap(bool swapped) : _before(SwapMouseButton(swapped) != FALSE) {}
+  ~ButtonSwap() { SwapMouseButton(_before); }
+
+ private:
+  bool _before;
+};
+
+// Which button's message a click brings to `target`: "left", "right" or "none".
+std::string arriving_button(TestWindows& windows, HWND target, const std::function<void()>& click) {
+  const std::size_t left = windows.presses(target).size();
+  const std::size_t right = windows.right_presses(target).size();
+  click();
+  eventually([&] { return windows.presses(target).size() > left || windows.right_presses(target).size() > right; });
+  windows.settle();
+  if (windows.presses(target).size() > left) return "left";
+  return windows.right_presses(target).size() > right ? "right" : "none";
+}
+
+void physical_left_click(std::int64_t x, std::int64_t y) {
+  send_pointer_move(x, y);
+  INPUT events[2] = {};
+  events[0].type = events[1].type = INPUT_MOUSE;
+  events[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  events[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, events, sizeof(INPUT));
+}
+
+// The button flags of SendInput name physical buttons, and Windows swaps them for a left-handed user like a
+// real mouse's: a click must then send the other physical button, which arrives as the primary (left) one.
+// Wine 8 does not swap injected buttons, so there the other physical button arrives as itself: the test
+// compares with what a physical left click brings on the system at hand.
+TEST(Win32Input, ClicksSendThePrimaryButtonWithTheButtonsSwappedOrNot) {
+  TestWindows windows;
+  HWND target = windows.open({.title = "click target", .rect = {200, 150, 420, 330}});
+  windows.activate(target, target);
+  windows.settle();
+  for (bool swapped : {true, false}) {
+    SCOPED_TRACE(swapped ? "buttons swapped" : "buttons as shipped");
+    ButtonSwap swap(swapped);
+    ASSERT_EQ(GetSystemMetrics(SM_SWAPBUTTON) != 0, swapped);
+    const std::string physical_left = arriving_button(windows, target, [] { physical_left_click(240, 190); });
+    ASSERT_NE(physical_left, "none");
+    const std::string other = physical_left == "left" ? "right" : "left";
+    const std::string click = arriving_button(windows, target, [] { send_left_clicks(250, 200, 1); });
+    EXPECT_EQ(click, swapped ? other : physical_left);
+    // Where the system swaps injected buttons (Windows), that is the left button QQ's rows answer to.
+    if (physical_left == "right") EXPECT_EQ(click, "left");
+  }
+  EXPECT_EQ(windows.presses(target).back().x, 250);
+}
+
 TEST(Win32Input, UnicodeTextReachesTheFocusedEdit) {
   TestWindows windows;
   HWND window = windows.open({.title = "typing",
@@ -218,6 +273,51 @@ TEST(WindowsProcesses, FailsWithTheOSErrorWhenNothingCanStart) {
   EXPECT_THROW(system_processes().start(temp / "missing.exe", temp.path()), FileNotFoundError);
   testing::write_bytes(temp / "QQ.exe", "not a program");
   EXPECT_THROW(system_processes().start(temp / "QQ.exe", temp.path()), OSError);
+}
+
+// Win32 codes read as the system words them, with their number; errno codes keep theirs.
+TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyWere) {
+  testing::TempDir temp;
+  testing::write_bytes(temp / "QQ.exe", "not a program");
+  struct Case {
+    std::string name;
+    std::function<void()> fail;
+    std::string kind;
+    std::string head;  // the message begins with it; a system's text follows for "[WinError"
+    std::filesystem::path path;
+  };
+  const std::vector<Case> cases = {
+      {"a QQ.exe that is no program", [&] { system_processes().start(temp / "QQ.exe", temp.path()); }, "OSError",
+       "[WinError 193] ", temp / "QQ.exe"},
+      {"a program that is not there", [&] { system_processes().start(temp / "missing.exe", temp.path()); },
+       "FileNotFoundError", "[WinError 2] ", temp / "missing.exe"},
+      {"a Win32 refusal", [&] { throw_os_error({ERROR_ACCESS_DENIED, std::system_category()}, temp / "a.csv"); },
+       "PermissionError", "[WinError 5] ", temp / "a.csv"},
+      {"an errno code", [&] { throw_os_error(std::make_error_code(std::errc::permission_denied), temp / "a.csv"); },
+       "PermissionError", "[Errno 13] Permission denied", temp / "a.csv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    try {
+      c.fail();
+      ADD_FAILURE() << "no error";
+      continue;
+    } catch (const std::exception& error) {
+      text = error_text(error);
+    }
+    const std::string head = c.kind + ": " + c.head;
+    const std::string tail = ": '" + path_to_utf8(c.path) + "'";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    ASSERT_GE(text.size(), head.size() + tail.size()) << text;
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    const std::string words = text.substr(head.size(), text.size() - head.size() - tail.size());
+    if (c.head.starts_with("[WinError")) {
+      EXPECT_FALSE(words.empty()) << text;
+      EXPECT_EQ(words.find("Unknown error"), std::string::npos) << text;
+    }
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
 }
 
 TEST(WindowsShell, AMissingTargetIsAFileNotFoundError) {

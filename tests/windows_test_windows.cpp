@@ -78,11 +78,12 @@ LRESULT CALLBACK TestWindows::window_procedure(HWND window, UINT message, WPARAM
       SetEvent(reinterpret_cast<HANDLE>(l));
       return 0;
     case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
       if (TestWindows* owner = owner_of(window)) {
         POINT point{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
         ClientToScreen(window, &point);
         std::lock_guard lock(owner->_mutex);
-        owner->_presses[window].push_back(point);
+        (message == WM_LBUTTONDOWN ? owner->_presses : owner->_right_presses)[window].push_back(point);
       }
       return 0;
     case WM_CHAR:
@@ -195,6 +196,11 @@ std::wstring TestWindows::characters(HWND window) {
 std::vector<POINT> TestWindows::presses(HWND window) {
   std::lock_guard lock(_mutex);
   return _presses[window];
+}
+
+std::vector<POINT> TestWindows::right_presses(HWND window) {
+  std::lock_guard lock(_mutex);
+  return _right_presses[window];
 }
 
 }  // namespace varnholt::testing

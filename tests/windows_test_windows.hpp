@@ -1,7 +1,7 @@
 // Real Win32 windows for the Windows backend's tests: top-level popup windows (so that their rectangles are
 // exactly as asked, with no frame) of any class and title, optionally hidden, hung or with edit and button
 // children, owned by one window thread of the test process. Each window paints itself in its colour and
-// records the left-button presses that land on it and the characters typed into it. Windows test program only.
+// records the left- and right-button presses that land on it and the characters typed into it. Windows test program only.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +54,8 @@ class TestWindows {
   void settle();
   // The screen points of the left-button presses on `window`, oldest first.
   std::vector<POINT> presses(HWND window);
+  // The same for the right button.
+  std::vector<POINT> right_presses(HWND window);
   // The characters the window itself received (WM_CHAR, keys translated), oldest first.
   std::wstring characters(HWND window);
 
@@ -68,6 +70,7 @@ class TestWindows {
   HWND _control = nullptr;  // the thread's message-only window, for work sent to it
   std::mutex _mutex;
   std::map<HWND, std::vector<POINT>> _presses;
+  std::map<HWND, std::vector<POINT>> _right_presses;
   std::map<HWND, std::vector<HWND>> _children;
   std::map<HWND, std::wstring> _characters;
   std::vector<std::wstring> _classes;

@@ -1,5 +1,6 @@
 // What the X11 screen (Xvfb in the tests) shows in a rectangle, read through the display that Tk draws on.
-// Kept apart so that X11's macros stay out of the test files.
+// Kept apart so that X11's macros stay out of the test files. The Windows test program has its own
+// (windows_screen.cpp: the backend's screen copy, and no server of its own).
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "varnholt/errors.hpp"
 #include "varnholt/platform/thread_name.hpp"
+#include "varnholt/platform/thread_teardown.hpp"
 
 namespace varnholt {
 
@@ -30,6 +31,7 @@ void BackgroundThread::_body() {
     std::fputs(report.c_str(), stderr);
     std::fflush(stderr);
   }
+  platform::end_thread_platform_state();
   {
     std::lock_guard lock(_end_mutex);
     _alive.store(false);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "varnholt/paths.hpp"
+#include "varnholt/platform/os_error_text.hpp"
 
 namespace varnholt {
 
@@ -61,7 +62,7 @@ void collect(const std::exception_ptr& error, std::vector<std::string>& chain) {
 }  // namespace
 
 OSError make_os_error(std::error_code code, const std::filesystem::path& path) {
-  std::string message = "[Errno " + std::to_string(code.value()) + "] " + code.message();
+  std::string message = platform::os_error_text(code);
   if (!path.empty()) message += ": '" + path_to_utf8(path) + "'";
   if (code == std::errc::no_such_file_or_directory) return FileNotFoundError(message);
   return OSError(os_error_kind(code), message);

@@ -64,7 +64,8 @@ class RuntimeError : public Error {
 };
 
 // The OSError for an OS error code about `path`, kind named after the errno class (FileNotFoundError,
-// PermissionError, ...); the message reads "[Errno N] text: 'path'". Returned as OSError: throw through
+// PermissionError, ...); the message reads "[Errno N] text: 'path'" ("[WinError N] text: 'path'" for a
+// Windows error code, see platform/os_error_text.hpp). Returned as OSError: throw through
 // throw_os_error, which throws a missing entry as FileNotFoundError so callers can catch it by type.
 OSError make_os_error(std::error_code code, const std::filesystem::path& path);
 [[noreturn]] void throw_os_error(std::error_code code, const std::filesystem::path& path);

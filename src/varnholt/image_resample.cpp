@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <opencv2/core/hal/intrin.hpp>
 #include <utility>
 #include <vector>
@@ -181,13 +183,56 @@ void transpose_bytes(const std::uint8_t* src, std::ptrdiff_t src_stride, int row
   }
 }
 
-// Intermediate images, kept per thread between calls: a card's megabyte buffers freshly mapped each time
-// cost more in page faults than the resampling itself.
-std::vector<std::uint8_t>& scratch_buffer(int index, std::size_t size) {
-  thread_local std::vector<std::uint8_t> buffers[3];  // transposed rows, their result, between passes
-  buffers[index].resize(size);
-  return buffers[index];
-}
+// The intermediate images of one call: transposed rows, their result, the image between the passes.
+struct Buffers {
+  std::vector<std::uint8_t> parts[3];
+
+  std::uint8_t* part(int index, std::size_t size) {
+    parts[index].resize(size);
+    return parts[index].data();
+  }
+};
+
+// Buffers lent to one call and kept for the next: a card's megabyte buffers freshly mapped for every call
+// cost more in page faults than the resampling itself. A shared pool, not per-thread storage, so that a
+// thread's end has nothing to tear down; it holds as many as calls ever ran at once.
+class LentBuffers {
+ public:
+  LentBuffers() {
+    std::lock_guard lock(pool_mutex());
+    std::vector<std::unique_ptr<Buffers>>& pool = free_buffers();
+    if (!pool.empty()) {
+      _buffers = std::move(pool.back());
+      pool.pop_back();
+    } else {
+      _buffers = std::make_unique<Buffers>();
+    }
+  }
+  ~LentBuffers() {
+    std::lock_guard lock(pool_mutex());
+    try {
+      free_buffers().push_back(std::move(_buffers));
+    } catch (...) {
+      // Out of memory for the pool's list: these buffers are simply freed.
+    }
+  }
+  LentBuffers(const LentBuffers&) = delete;
+  LentBuffers& operator=(const LentBuffers&) = delete;
+
+  Buffers& operator*() { return *_buffers; }
+
+ private:
+  static std::mutex& pool_mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<std::unique_ptr<Buffers>>& free_buffers() {
+    static std::vector<std::unique_ptr<Buffers>> pool;
+    return pool;
+  }
+
+  std::unique_ptr<Buffers> _buffers;
+};
 
 void resample_row_scalar(const std::uint8_t* source, const Taps& taps, int out_width, std::uint8_t* target) {
   for (int x = 0; x < out_width; ++x) {
@@ -202,15 +247,16 @@ void resample_row_scalar(const std::uint8_t* source, const Taps& taps, int out_w
 // Resamples rows [row_begin, row_end) of `in` horizontally into the rows of `out`. Blocks of 16 rows are
 // transposed first, so that the 16 values of one channel of one column lie side by side for the vector
 // multiply-adds; the block stays in cache.
-void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Taps& taps, cv::Mat& out) {
+void resample_horizontal(const cv::Mat& in, int row_begin, int row_end, const Taps& taps, cv::Mat& out,
+                         [[maybe_unused]] Buffers& buffers) {
   const int rows = row_end - row_begin;
   int row = 0;
 #if CV_SIMD128
   constexpr int BLOCK = 16;
   const int in_values = in.cols * CHANNELS;
   const int out_values = out.cols * CHANNELS;
-  std::uint8_t* columns = scratch_buffer(0, static_cast<std::size_t>(in_values) * BLOCK).data();
-  std::uint8_t* out_columns = scratch_buffer(1, static_cast<std::size_t>(out_values) * BLOCK).data();
+  std::uint8_t* columns = buffers.part(0, static_cast<std::size_t>(in_values) * BLOCK);
+  std::uint8_t* out_columns = buffers.part(1, static_cast<std::size_t>(out_values) * BLOCK);
   std::vector<cv::v_int16x8> pairs;
   for (std::int32_t weight : taps.weight) pairs.push_back(weight_pair(weight));
   for (; row < rows && rows >= BLOCK; row += BLOCK) {
@@ -257,8 +303,10 @@ cv::Mat resize_bilinear(const cv::Mat& rgb, int width, int height) {
   if (!need_horizontal && !need_vertical) return rgb.clone();
 
   cv::Mat result(height, width, CV_8UC3);
+  LentBuffers lent;
+  Buffers& buffers = *lent;
   if (!need_vertical) {
-    resample_horizontal(rgb, 0, rgb.rows, compute_taps(rgb.cols, width), result);
+    resample_horizontal(rgb, 0, rgb.rows, compute_taps(rgb.cols, width), result, buffers);
     return result;
   }
   const Taps vertical = compute_taps(rgb.rows, height);
@@ -273,10 +321,9 @@ cv::Mat resize_bilinear(const cv::Mat& rgb, int width, int height) {
     row_begin = *lowest;
     row_end = *highest + 1;
   }
-  std::vector<std::uint8_t>& buffer =
-      scratch_buffer(2, static_cast<std::size_t>(row_end - row_begin) * width * CHANNELS);
-  cv::Mat between(row_end - row_begin, width, CV_8UC3, buffer.data());
-  resample_horizontal(rgb, row_begin, row_end, compute_taps(rgb.cols, width), between);
+  std::uint8_t* buffer = buffers.part(2, static_cast<std::size_t>(row_end - row_begin) * width * CHANNELS);
+  cv::Mat between(row_end - row_begin, width, CV_8UC3, buffer);
+  resample_horizontal(rgb, row_begin, row_end, compute_taps(rgb.cols, width), between, buffers);
   resample_vertical(between, row_begin, vertical, result);
   return result;
 }

@@ -91,7 +91,8 @@ class Win32Window {
   virtual std::int64_t process_id() = 0;
   // The window text, read with the 500 ms WM_GETTEXTLENGTH query of find_top_level_windows.
   virtual std::string text() = 0;
-  // GetWindowRect, screen coordinates, may be negative.
+  // GetWindowRect, screen coordinates, may be negative. A minimised window reports the rectangle it returns
+  // to when restored instead (its own is the parked icon far off-screen, which would look too small).
   virtual Rect rectangle() = 0;
 };
 

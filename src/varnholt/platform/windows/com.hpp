@@ -1,10 +1,11 @@
-// The thin COM layer: each thread that uses COM joins the multithreaded apartment once (it stays for the
-// thread's life), owned interface pointers release themselves, and a failed HRESULT becomes a DesktopError.
+// The thin COM layer: each thread that uses COM joins the multithreaded apartment once and leaves it where its
+// body ends, owned interface pointers release themselves, and a failed HRESULT becomes a DesktopError.
 #pragma once
 
 #include <objbase.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -14,9 +15,21 @@ namespace varnholt::platform::windows {
 
 class ComApartment {
  public:
-  // Initialises COM on the calling thread unless it already is (in any apartment). Throws DesktopError.
+  // Initialises COM on the calling thread unless it already is (in any apartment). The first call also keeps
+  // the process's multithreaded apartment alive for good, so that an object made there on one thread (the
+  // desktop's automation object) stays usable after that thread has left COM, from any later thread.
+  // Throws DesktopError.
   static void ensure();
+  // Balances this thread's ensure(), if it joined COM there; a no-op otherwise. Called where a background
+  // thread's body ends (end_thread_platform_state). Objects of the apartment may still be released later.
+  static void leave() noexcept;
 };
+
+// Runs `work` on a short thread of its own in a single-threaded apartment initialised with
+// COINIT_DISABLE_OLE1DDE, as ShellExecuteEx wants it (shell extensions may need a message-pumping apartment
+// and must not meet DDE), and waits for it to end. Passes on what `work` throws; throws DesktopError when the
+// apartment cannot be made and std::system_error when no thread can.
+void run_in_shell_apartment(const std::function<void()>& work);
 
 // An owned interface pointer.
 template <class Interface>

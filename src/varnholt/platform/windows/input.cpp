@@ -72,11 +72,16 @@ void wait_for_idle_pointer(Clock& clock) {
 }
 
 void send_left_clicks(std::int64_t x, std::int64_t y, int count) {
+  // The button flags name physical buttons: with the buttons swapped for a left hand the physical right one
+  // is the primary button that windows see as a left click.
+  const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
+  const DWORD down = swapped ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+  const DWORD up = swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
   std::vector<INPUT> events;
   move_to(x, y, events);
   for (int i = 0; i < count; ++i) {
-    events.push_back(mouse_event(MOUSEEVENTF_LEFTDOWN));
-    events.push_back(mouse_event(MOUSEEVENTF_LEFTUP));
+    events.push_back(mouse_event(down));
+    events.push_back(mouse_event(up));
   }
   send(events, "click");
 }

@@ -1,4 +1,5 @@
-// ShellExecuteW "open": the target's default program, as a double-click in Explorer starts it.
+// ShellExecuteExW "open": the target's default program, as a double-click in Explorer starts it. Asked from a
+// single-threaded apartment of its own, as the shell wants, whichever thread opens.
 #include "varnholt/platform/shell.hpp"
 
 #include <windows.h>
@@ -19,16 +20,16 @@ class WindowsShell : public Shell {
     if (!std::filesystem::exists(target, error)) {
       throw_os_error(error ? error : std::make_error_code(std::errc::no_such_file_or_directory), target);
     }
-    // Shell extensions may use COM on the calling thread.
-    windows::ComApartment::ensure();
     std::wstring path = target.wstring();
-    SHELLEXECUTEINFOW request{};
-    request.cbSize = sizeof(request);
-    request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    request.lpVerb = L"open";
-    request.lpFile = path.c_str();
-    request.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&request)) throw_os_error(windows::last_error_code(), target);
+    windows::run_in_shell_apartment([&] {
+      SHELLEXECUTEINFOW request{};
+      request.cbSize = sizeof(request);
+      request.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+      request.lpVerb = L"open";
+      request.lpFile = path.c_str();
+      request.nShow = SW_SHOWNORMAL;
+      if (!ShellExecuteExW(&request)) throw_os_error(windows::last_error_code(), target);
+    });
   }
 };
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "varnholt/platform/os_error_text.hpp"
 #include "varnholt/platform/windows/wide.hpp"
 
 namespace varnholt::platform::windows {
 
 namespace {
 
+// The system's message for a Win32 code or HRESULT in the user's language (language 0: the thread's, then
+// the user's, then the system's), without its line end; empty when the system has none.
 std::string system_text(DWORD code) {
   wchar_t* buffer = nullptr;
   DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -20,6 +23,21 @@ std::string system_text(DWORD code) {
 }
 
 }  // namespace
+
+}  // namespace varnholt::platform::windows
+
+namespace varnholt::platform {
+
+std::string os_error_text(const std::error_code& code) {
+  if (code.category() != std::system_category()) {
+    return "[Errno " + std::to_string(code.value()) + "] " + code.message();
+  }
+  return "[WinError " + std::to_string(code.value()) + "] " + windows::system_text(static_cast<DWORD>(code.value()));
+}
+
+}  // namespace varnholt::platform
+
+namespace varnholt::platform::windows {
 
 std::error_code last_error_code() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 

@@ -11,8 +11,8 @@
 
 namespace varnholt::platform::windows {
 
-// GetLastError as an error code whose message is the system's text. Windows codes map onto the errno kinds
-// (ERROR_FILE_NOT_FOUND is a missing entry) through the system category.
+// GetLastError as an error code of the system category: make_os_error writes it "[WinError N] " and the
+// system's text, and its kind follows the errno kinds it maps onto (ERROR_FILE_NOT_FOUND is a missing entry).
 std::error_code last_error_code();
 
 // "what failed: the system's text (0x8xxxxxxx)".
