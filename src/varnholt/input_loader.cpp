@@ -81,24 +81,50 @@ class ListFile {
   std::ifstream _in;
 };
 
-// How many numbers the list can hold at most, from one quick pass over its bytes: no more than it has
-// entries (bytes that can end one, plus one), and no more than its length leaves room for. It sizes the
-// table of numbers before the first is kept, so that nothing grows (and copies) while the list is read.
+// Bytes that can be part of a number: the ASCII digits, and every byte of a longer character (each decimal
+// digit outside ASCII is written with bytes from 0x80 up).
+constexpr ByteSet NUMBER_BYTES = [] {
+  ByteSet set{};
+  for (int c = '0'; c <= '9'; ++c) set[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) set[c] = true;
+  return set;
+}();
+
+// How many numbers the list can hold at most, from one quick pass over its bytes. A number's bytes are a run
+// of at least min_digits bytes that can be part of one, with no line end inside it, so only an entry with such
+// a run can hold one: those entries are counted, and a list of blank lines or of words needs no room at all.
+// The count sizes the table of numbers before the first is kept, so that nothing grows (and copies) while the
+// list is read. Of `ends`, a byte from 0x80 up ends an entry only as the last byte of a line break of several
+// bytes (U+0085, U+2028, U+2029); elsewhere it belongs to a character, a digit perhaps.
 size_t most_numbers(ListFile& file, const ByteSet& ends) {
   std::string piece(PIECE_BYTES, '\0');
-  size_t entries = 1;
+  size_t candidates = 0;
   size_t bytes = 0;
+  size_t run = 0;          // bytes that can be part of a number, up to here in the entry
+  bool counted = false;    // the entry has had a long enough run
+  unsigned char previous = 0, before_previous = 0;
   for (size_t got = PIECE_BYTES; got == PIECE_BYTES;) {
     got = file.read(piece.data(), PIECE_BYTES);
     bytes += got;
     for (size_t i = 0; i < got; ++i) {
-      // CR LF ends one entry (a CR LF cut by the end of a piece counts twice: the bound is still a bound).
-      const bool cr_lf = piece[i] == '\r' && i + 1 < got && piece[i + 1] == '\n';
-      entries += ends[static_cast<unsigned char>(piece[i])] && !cr_lf;
+      const auto byte = static_cast<unsigned char>(piece[i]);
+      const bool ends_entry =
+          ends[byte] && (byte < 0x80 || (byte == 0x85 ? previous == 0xC2 : previous == 0x80 && before_previous == 0xE2));
+      if (ends_entry) {
+        run = 0;
+        counted = false;
+      } else if (!NUMBER_BYTES[byte]) {
+        run = 0;
+      } else if (++run == QQ_PATTERN.min_digits && !counted) {
+        ++candidates;
+        counted = true;
+      }
+      before_previous = previous;
+      previous = byte;
     }
   }
   // A number takes at least min_digits bytes and a line end before the next one.
-  return std::min(entries, (bytes + 1) / (QQ_PATTERN.min_digits + 1));
+  return std::min(candidates, (bytes + 1) / (QQ_PATTERN.min_digits + 1));
 }
 
 // Reads the list's text in pieces that end on whole characters and hands each to `consume`, the byte-order
