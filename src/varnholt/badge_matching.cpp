@@ -1,6 +1,7 @@
 #include "varnholt/badge_matching.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <map>
 #include <opencv2/imgproc.hpp>
@@ -11,6 +12,7 @@ namespace varnholt {
 namespace {
 
 const cv::Size COMPARE_SIZE(16, 20);  // width, height
+constexpr size_t COMPARE_VALUES = 16 * 20 * 3;  // samples of a BGR image at COMPARE_SIZE
 const cv::Size HASH_SIZE(9, 8);
 constexpr double MSE_SCALE = 15000.0;
 
@@ -56,19 +58,22 @@ double mean_squared_difference(const cv::Mat& candidate, const cv::Mat& referenc
   cv::Mat left = candidate.isContinuous() ? candidate : candidate.clone();
   cv::Mat right = reference.isContinuous() ? reference : reference.clone();
   const size_t count = left.total() * static_cast<size_t>(left.channels());
-  std::vector<float> squares(count);
+  // Images at the comparison size need no allocation: a library's every template is compared with every badge.
+  std::array<float, COMPARE_VALUES> on_stack{};
+  std::vector<float> on_heap(count > COMPARE_VALUES ? count : 0);
+  float* squares = count > COMPARE_VALUES ? on_heap.data() : on_stack.data();
   const unsigned char* a = left.ptr<unsigned char>();
   const unsigned char* b = right.ptr<unsigned char>();
   for (size_t i = 0; i < count; ++i) {
     float difference = static_cast<float>(a[i]) - static_cast<float>(b[i]);
     squares[i] = difference * difference;
   }
-  float mean = (0.0f + pairwise_sum(squares.data(), count)) / static_cast<float>(count);
+  float mean = (0.0f + pairwise_sum(squares, count)) / static_cast<float>(count);
   return static_cast<double>(mean);
 }
 
-double correlation_of(const cv::Mat& candidate_gray, const cv::Mat& reference_gray) {
-  cv::Mat result;
+// `result` is scratch space, kept by the caller from one template to the next.
+double correlation_of(const cv::Mat& candidate_gray, const cv::Mat& reference_gray, cv::Mat& result) {
   cv::matchTemplate(candidate_gray, reference_gray, result, cv::TM_CCOEFF_NORMED);
   return static_cast<double>(result.at<float>(0, 0));
 }
@@ -137,9 +142,10 @@ IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds&
 
   // Icons in the order their ids were first stored; a few icons, so a linear search is the cheapest map.
   std::vector<IconBest> best_by_icon;
+  cv::Mat correlation_result;
   for (const PreparedTemplates::Reference& item : templates._references) {
     double pixel_score = clamp_score(1.0 - mean_squared_difference(candidate, item.bgr) / MSE_SCALE);
-    double correlation = clamp_score((correlation_of(candidate_gray, item.gray) + 1.0) / 2.0);
+    double correlation = clamp_score((correlation_of(candidate_gray, item.gray, correlation_result) + 1.0) / 2.0);
     double hash_score = 1.0 - _hamming(candidate_hash, item.hash) / 64.0;
     double confidence = combined_confidence(pixel_score, correlation, hash_score);
 
