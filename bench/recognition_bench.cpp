@@ -98,4 +98,36 @@ void BM_MatchPatch(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchPatch)->Unit(benchmark::kMicrosecond);
 
+// One badge against the templates prepared once, as the recognition service matches every badge of a run.
+void BM_MatchPatchPrepared(benchmark::State& state) {
+  cv::Mat card = twelve_badge_card();
+  cv::Mat patch = card(cv::Range(ICON_TOP, ICON_BOTTOM), cv::Range(FIRST_BADGE_X, FIRST_BADGE_X + 21));
+  const PreparedTemplates prepared(shipped().templates());
+  for (auto _ : state) {
+    IconMatch match = match_patch(prepared, thresholds_of(shipped()), patch, 1);
+    benchmark::DoNotOptimize(match);
+  }
+}
+BENCHMARK(BM_MatchPatchPrepared)->Unit(benchmark::kMicrosecond);
+
+// The twelve-badge card against a library that lists one large template image 3,000 times.
+void BM_RecogniseCardManyTemplates(benchmark::State& state) {
+  varnholt::testing::TempDir scratch;
+  write_png_file(twelve_badge_card(), scratch.path() / "card.png");
+  const fs::path folder = scratch.path() / "icon_templates";
+  fs::create_directories(folder);
+  cv::Mat large;
+  cv::resize(shipped().templates()[0].image, large, cv::Size(1024, 1024), 0, 0, cv::INTER_NEAREST);
+  write_png_file(large, folder / "large.png");
+  std::string manifest = R"({"schema_version": 1, "icons": [{"id": "a", "name": "A", "templates": ["large.png")";
+  for (int i = 1; i < 3000; ++i) manifest += R"(, "large.png")";
+  write_file(folder / "manifest.json", manifest + "]}]}");
+  RecognitionService service{TemplateRepository(folder)};
+  for (auto _ : state) {
+    RecognitionResult result = service.recognise(scratch.path() / "card.png", "10001", scratch.path() / "pending");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_RecogniseCardManyTemplates)->Unit(benchmark::kMillisecond);
+
 }  // namespace

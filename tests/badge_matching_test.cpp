@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "recognition_fixtures.hpp"
@@ -130,6 +131,27 @@ TEST(MatchPatch, ShippedBadgesAreToldApart) {
     IconMatch match = match_patch(templates, {}, item.image, 1);
     EXPECT_EQ(match.status, "已确认") << item.name;
     EXPECT_EQ(match.name, item.name);
+  }
+}
+
+// Prepared once, the templates score every badge as they do prepared for it alone: shared pixels are
+// resized once, and pixels that only start at the same place (a part of another image) are not taken for
+// them. The prepared set keeps what it reports when the templates are gone.
+TEST(MatchPatch, PreparedTemplatesScoreAsTheTemplatesDo) {
+  cv::Mat sheet = shipped_template("red_diamond_01.png").clone();
+  cv::Mat diamond = shipped_template("yellow_diamond_01.png");
+  auto templates = std::make_unique<std::vector<Template>>(std::vector<Template>{
+      make_template("red", "红钻", sheet), make_template("part", "一角", sheet(cv::Rect(0, 0, 12, 14))),
+      make_template("yellow", "黄钻", diamond), make_template("yellow", "黄钻乙", diamond)});
+  const std::vector<Template> kept = *templates;
+  const PreparedTemplates prepared(*templates);
+  templates.reset();
+  for (const Template& item : kept) {
+    for (const cv::Mat& patch : {item.image, shipped_template("flame_01.png")}) {
+      EXPECT_EQ(match_patch(prepared, {}, patch, 2), match_patch(kept, {}, patch, 2)) << item.name;
+    }
+    EXPECT_EQ(match_patch(prepared, {.review_threshold = 0.0}, item.image, 1).candidate,
+              item.icon_id == "yellow" ? "黄钻" : item.name);
   }
 }
 

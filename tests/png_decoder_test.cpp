@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <random>
+#include <tuple>
 
 #include "recognition_fixtures.hpp"
+#include "test_support.hpp"
 
 namespace varnholt {
 namespace {
@@ -172,6 +175,110 @@ TEST(PngDecoder, RefusesMorePixelsThanAllowedBeforeDecoding) {
   header.replace(0, 8, std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));
   const std::string bomb = png.substr(0, 8) + testing::png_chunk("IHDR", header) + png.substr(33);
   EXPECT_THROW(decode_png(bomb, 1u << 22), DecompressionBombError);
+}
+
+// The chunks of `png` from the first image data chunk to the end chunk replaced by `chunks`.
+std::string with_image_data(const std::string& png, const std::string& chunks) {
+  return png.substr(0, png.find("IDAT") - 4) + chunks;
+}
+
+// An 8-bit RGB PNG of `width` x `height` whose image data is `stream` in one chunk.
+std::string rgb_png(std::uint32_t width, std::uint32_t height, const std::string& stream) {
+  std::string header;
+  for (std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(value >> shift & 0xFF);
+  }
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  return "\x89PNG\r\n\x1a\n" + testing::png_chunk("IHDR", header) + testing::png_chunk("IDAT", stream) +
+         testing::png_chunk("IEND", "");
+}
+
+// `raw` deflated as one zlib stream, followed in the same stream by `extra` bytes (zeros) when asked.
+std::string zlib_stream(const std::string& raw, std::size_t extra = 0) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string zeros(extra, '\0');
+  std::string out(deflateBound(&z, raw.size() + extra) + 64, '\0');
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  for (const std::string* part : {&raw, &zeros}) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part->data()));
+    z.avail_in = static_cast<uInt>(part->size());
+    deflate(&z, Z_NO_FLUSH);
+  }
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// What follows the last row is not the decoder's business: more compressed data in the stream, more image
+// data chunks, damage there, or chunks after them, in plain and interlaced images alike.
+TEST(PngDecoder, StopsAtTheLastRow) {
+  const cv::Mat pixels = testing::solid(30, 20, {1, 2, 3});
+  std::string raw;
+  for (int y = 0; y < 20; ++y) raw += '\0' + std::string(reinterpret_cast<const char*>(pixels.ptr(y)), 30 * 3);
+  const std::string plain = rgb_png(30, 20, zlib_stream(raw));
+  const std::string interlaced = make_png(Kind{PNG_COLOR_TYPE_RGB, 8, true, false, ""}, 23, 17);
+  const std::string end = testing::png_chunk("IEND", "");
+  const std::string junk = testing::png_chunk("IDAT", std::string(5000, '\x5A'));
+  for (const auto& [bytes, reference, label] : std::vector<std::tuple<std::string, std::string, const char*>>{
+           {rgb_png(30, 20, zlib_stream(raw, 1u << 20)), plain, "a MiB of zeros more in the stream"},
+           {rgb_png(30, 20, zlib_stream(raw + std::string(7, '\xFF'))), plain, "a few bytes more in the stream"},
+           {with_image_data(plain, testing::png_chunk("IDAT", zlib_stream(raw)) + junk + end), plain,
+            "an image data chunk of junk after the stream"},
+           {with_image_data(plain, testing::png_chunk("IDAT", zlib_stream(raw)) +
+                                       testing::png_chunk("tEXt", std::string("k\0v", 3)) + end),
+            plain, "a text chunk after the image data"},
+           {interlaced.substr(0, interlaced.size() - 12) + junk + end, interlaced,
+            "an interlaced image with junk after its data"},
+       }) {
+    cv::Mat decoded = decode_png(bytes, 1000);
+    EXPECT_TRUE(same_pixels(decoded, decode_png(reference, 1000))) << label;
+    EXPECT_FALSE(decoded.empty()) << label;
+  }
+}
+
+// libpng refuses a critical chunk whose checksum is wrong; the decoder keeps refusing it where libpng no
+// longer reads, after the last row. An ancillary chunk's checksum is libpng's to forgive.
+TEST(PngDecoder, ACriticalChunkWithAWrongChecksumMakesItUndecodable) {
+  const std::string png = testing::png_bytes(testing::solid(30, 20, {1, 2, 3}));
+  const auto damaged_crc = [](std::string bytes, size_t chunk_end) {
+    bytes[chunk_end - 1] ^= 0x01;
+    return bytes;
+  };
+  const std::string text = testing::png_chunk("tEXt", std::string("k\0v", 3));
+  const std::string with_text = png.substr(0, png.size() - 12) + text + png.substr(png.size() - 12);
+  EXPECT_TRUE(decode_png(damaged_crc(png, png.size()), 1000).empty()) << "end chunk";
+  EXPECT_TRUE(decode_png(damaged_crc(png, png.size() - 12), 1000).empty()) << "last image data chunk";
+  EXPECT_TRUE(decode_png(damaged_crc(png, 33), 1000).empty()) << "header";
+  EXPECT_FALSE(decode_png(damaged_crc(with_text, with_text.size() - 12), 1000).empty()) << "text chunk";
+}
+
+// Only the caller's pixel limit bounds the size: a million columns or rows (where libpng's own limit lies)
+// are refused by the pixel count like any other size, and within it they decode.
+TEST(PngDecoder, HeadersOfAnyWidthOrHeightMeetThePixelLimit) {
+  struct Case {
+    std::uint32_t width, height;
+    const char* outcome;
+  };
+  for (const Case& c : {
+           Case{1u << 20, 16, "DecompressionBombError: Image size (16777216 pixels) exceeds limit of 4194304 pixels, "
+                              "could be decompression bomb DOS attack."},
+           Case{16, 1u << 20, "DecompressionBombError: Image size (16777216 pixels) exceeds limit of 4194304 pixels, "
+                              "could be decompression bomb DOS attack."},
+           Case{0x7FFFFFFF, 0x7FFFFFFF, "DecompressionBombError: Image size (4611686014132420609 pixels) exceeds "
+                                        "limit of 4194304 pixels, could be decompression bomb DOS attack."},
+           Case{0x80000000, 1, ""},  // no valid header: no image, and nothing to refuse
+       }) {
+    const std::string bytes = rgb_png(c.width, c.height, zlib_stream(std::string(64, '\0')));
+    EXPECT_EQ(testing::failure_of([&] { EXPECT_TRUE(decode_png(bytes, 1u << 22).empty()); }), c.outcome)
+        << c.width << " x " << c.height;
+  }
+  const int wide = 1'100'000;
+  cv::Mat row = testing::solid(wide, 1, {7, 8, 7});  // the same in RGB and BGR
+  const std::string raw = '\0' + std::string(reinterpret_cast<const char*>(row.data), wide * 3);
+  EXPECT_TRUE(same_pixels(decode_png(rgb_png(wide, 1, zlib_stream(raw)), 1u << 22), row));
 }
 
 }  // namespace

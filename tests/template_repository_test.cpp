@@ -123,6 +123,26 @@ TEST(TemplateRepository, SkipsEntriesWithoutIdOrNameAndFilesThatDoNotDecode) {
   EXPECT_EQ(repository.templates()[0].name, "戊");
 }
 
+// Refused from the header, whatever its shape, before any decoder allocates for it.
+TEST(TemplateRepository, ATemplateOverThePixelLimitIsADecompressionBomb) {
+  const std::string png = testing::png_bytes(BADGE);
+  for (auto [width, height] : {std::pair{4096u, 4096u}, std::pair{1u << 20, 5u}, std::pair{5u, 1u << 20},
+                               std::pair{1'000'001u, 1'000'001u}}) {
+    std::string header = png.substr(16, 13);
+    for (int i = 0; i < 4; ++i) {
+      header[i] = static_cast<char>(width >> (24 - 8 * i) & 0xFF);
+      header[4 + i] = static_cast<char>(height >> (24 - 8 * i) & 0xFF);
+    }
+    TempDir dir;
+    write_bytes(dir / "big.png", png.substr(0, 8) + testing::png_chunk("IHDR", header) + png.substr(33));
+    std::string outcome = load_manifest(dir, R"({"schema_version": 1, "icons": [
+        {"id": "a", "name": "甲", "templates": ["badge.png", "big.png"]}]})");
+    EXPECT_EQ(outcome, "DecompressionBombError: Image size (" + std::to_string(std::uint64_t{width} * height) +
+                           " pixels) exceeds limit of 4194304 pixels, could be decompression bomb DOS attack.")
+        << width << " x " << height;
+  }
+}
+
 TEST(TemplateRepository, WalksTextsByCharactersAndObjectsByKeys) {
   TempDir dir;
   write_png(dir / "a", BADGE);

@@ -1,7 +1,9 @@
 #include "varnholt/badge_matching.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <map>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -10,6 +12,7 @@ namespace varnholt {
 namespace {
 
 const cv::Size COMPARE_SIZE(16, 20);  // width, height
+constexpr size_t COMPARE_VALUES = 16 * 20 * 3;  // samples of a BGR image at COMPARE_SIZE
 const cv::Size HASH_SIZE(9, 8);
 constexpr double MSE_SCALE = 15000.0;
 
@@ -55,19 +58,22 @@ double mean_squared_difference(const cv::Mat& candidate, const cv::Mat& referenc
   cv::Mat left = candidate.isContinuous() ? candidate : candidate.clone();
   cv::Mat right = reference.isContinuous() ? reference : reference.clone();
   const size_t count = left.total() * static_cast<size_t>(left.channels());
-  std::vector<float> squares(count);
+  // Images at the comparison size need no allocation: a library's every template is compared with every badge.
+  std::array<float, COMPARE_VALUES> on_stack{};
+  std::vector<float> on_heap(count > COMPARE_VALUES ? count : 0);
+  float* squares = count > COMPARE_VALUES ? on_heap.data() : on_stack.data();
   const unsigned char* a = left.ptr<unsigned char>();
   const unsigned char* b = right.ptr<unsigned char>();
   for (size_t i = 0; i < count; ++i) {
     float difference = static_cast<float>(a[i]) - static_cast<float>(b[i]);
     squares[i] = difference * difference;
   }
-  float mean = (0.0f + pairwise_sum(squares.data(), count)) / static_cast<float>(count);
+  float mean = (0.0f + pairwise_sum(squares, count)) / static_cast<float>(count);
   return static_cast<double>(mean);
 }
 
-double correlation_of(const cv::Mat& candidate_gray, const cv::Mat& reference_gray) {
-  cv::Mat result;
+// `result` is scratch space, kept by the caller from one template to the next.
+double correlation_of(const cv::Mat& candidate_gray, const cv::Mat& reference_gray, cv::Mat& result) {
   cv::matchTemplate(candidate_gray, reference_gray, result, cv::TM_CCOEFF_NORMED);
   return static_cast<double>(result.at<float>(0, 0));
 }
@@ -75,7 +81,7 @@ double correlation_of(const cv::Mat& candidate_gray, const cv::Mat& reference_gr
 struct IconBest {
   std::string icon_id;
   double confidence;
-  const Template* best;
+  const std::string* name;  // of the best-scoring template
 };
 
 }  // namespace
@@ -104,7 +110,31 @@ std::uint64_t _difference_hash(const cv::Mat& gray) {
 
 int _hamming(std::uint64_t left, std::uint64_t right) { return std::popcount(left ^ right); }
 
-IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+PreparedTemplates::PreparedTemplates(const std::vector<Template>& templates) {
+  // Templates of a library that share their pixels (a file listed again, or the same content) share them
+  // here too, resized once.
+  std::map<const unsigned char*, size_t> by_pixels;
+  _references.reserve(templates.size());
+  for (const Template& item : templates) {
+    auto known = item.image.empty() ? by_pixels.end() : by_pixels.find(item.image.data);
+    if (known != by_pixels.end()) {
+      const Template& first = templates[known->second];
+      if (first.image.size() == item.image.size() && first.image.step == item.image.step &&
+          first.image.type() == item.image.type()) {
+        const Reference& same = _references[known->second];
+        _references.push_back({item.icon_id, item.name, same.bgr, same.gray, same.hash});
+        continue;
+      }
+    }
+    cv::Mat bgr = resized(item.image, COMPARE_SIZE);
+    cv::Mat gray = gray_of(bgr);
+    std::uint64_t hash = _difference_hash(gray);
+    by_pixels.emplace(item.image.data, _references.size());
+    _references.push_back({item.icon_id, item.name, std::move(bgr), std::move(gray), hash});
+  }
+}
+
+IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
                       int order) {
   cv::Mat candidate = resized(patch, COMPARE_SIZE);
   cv::Mat candidate_gray = gray_of(candidate);
@@ -112,21 +142,20 @@ IconMatch match_patch(const std::vector<Template>& templates, const MatchThresho
 
   // Icons in the order their ids were first stored; a few icons, so a linear search is the cheapest map.
   std::vector<IconBest> best_by_icon;
-  for (const Template& item : templates) {
-    cv::Mat reference = resized(item.image, COMPARE_SIZE);
-    double pixel_score = clamp_score(1.0 - mean_squared_difference(candidate, reference) / MSE_SCALE);
-    cv::Mat reference_gray = gray_of(reference);
-    double correlation = clamp_score((correlation_of(candidate_gray, reference_gray) + 1.0) / 2.0);
-    double hash_score = 1.0 - _hamming(candidate_hash, _difference_hash(reference_gray)) / 64.0;
+  cv::Mat correlation_result;
+  for (const PreparedTemplates::Reference& item : templates._references) {
+    double pixel_score = clamp_score(1.0 - mean_squared_difference(candidate, item.bgr) / MSE_SCALE);
+    double correlation = clamp_score((correlation_of(candidate_gray, item.gray, correlation_result) + 1.0) / 2.0);
+    double hash_score = 1.0 - _hamming(candidate_hash, item.hash) / 64.0;
     double confidence = combined_confidence(pixel_score, correlation, hash_score);
 
     auto previous = std::find_if(best_by_icon.begin(), best_by_icon.end(),
                                  [&](const IconBest& entry) { return entry.icon_id == item.icon_id; });
     if (previous == best_by_icon.end()) {
-      best_by_icon.push_back({item.icon_id, confidence, &item});
+      best_by_icon.push_back({item.icon_id, confidence, &item.name});
     } else if (confidence > previous->confidence) {
       previous->confidence = confidence;
-      previous->best = &item;
+      previous->name = &item.name;
     }
   }
 
@@ -135,7 +164,7 @@ IconMatch match_patch(const std::vector<Template>& templates, const MatchThresho
   if (best_by_icon.empty()) return IconMatch{order, UNKNOWN_ICON_NAME, 0.0, BADGE_UNKNOWN, ""};
 
   double best_score = best_by_icon[0].confidence;
-  const std::string& best_name = best_by_icon[0].best->name;
+  const std::string& best_name = *best_by_icon[0].name;
   double second_score = best_by_icon.size() >= 2 ? best_by_icon[1].confidence : 0.0;
   double margin = best_score - second_score;
   if (best_score >= thresholds.auto_threshold && margin >= thresholds.minimum_margin) {
@@ -147,10 +176,17 @@ IconMatch match_patch(const std::vector<Template>& templates, const MatchThresho
   return IconMatch{order, UNKNOWN_ICON_NAME, best_score, BADGE_UNKNOWN, best_name};
 }
 
+IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+                      int order) {
+  return match_patch(PreparedTemplates(templates), thresholds, patch, order);
+}
+
+MatchThresholds thresholds_of(const TemplateRepository& repository) {
+  return {repository.auto_threshold(), repository.review_threshold(), repository.minimum_margin()};
+}
+
 IconMatch match_patch(const TemplateRepository& repository, const cv::Mat& patch, int order) {
-  return match_patch(repository.templates(),
-                     {repository.auto_threshold(), repository.review_threshold(), repository.minimum_margin()}, patch,
-                     order);
+  return match_patch(repository.templates(), thresholds_of(repository), patch, order);
 }
 
 }  // namespace varnholt

@@ -35,13 +35,43 @@ struct MatchThresholds {
   double minimum_margin = 0.04;
 };
 
+// Templates brought to the size they are compared at, for matching many badges: each distinct image (pixels
+// shared between templates count once) is resized once, when this is built, instead of once per badge. Keeps
+// its own copy of what a match reports, so it outlives the templates it was built from. Immutable: any thread
+// may match with it. Throws cv::Exception for an empty template image.
+class PreparedTemplates {
+ public:
+  explicit PreparedTemplates(const std::vector<Template>& templates);
+
+  std::size_t size() const { return _references.size(); }
+
+ private:
+  struct Reference {
+    std::string icon_id;
+    std::string name;
+    cv::Mat bgr;   // at the comparison size
+    cv::Mat gray;  // of bgr
+    std::uint64_t hash;
+  };
+
+  std::vector<Reference> _references;  // in library order
+
+  friend IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds,
+                               const cv::Mat& patch, int order);
+};
+
 // The matching of RecognitionService::_match_patch: scores `patch` against `templates` (in library order)
 // and decides with `thresholds`. `patch` is 8-bit BGR (CV_8UC3) of any non-empty size; `order` is passed
 // through. No templates give "未知" with confidence 0.0 and no candidate. Throws cv::Exception for an empty
-// patch or template image.
+// patch or template image. The overloads that take templates prepare them for this one badge.
+IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+                      int order);
 IconMatch match_patch(const std::vector<Template>& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
                       int order);
 IconMatch match_patch(const TemplateRepository& repository, const cv::Mat& patch, int order);
+
+// The decision thresholds that `repository` was loaded with.
+MatchThresholds thresholds_of(const TemplateRepository& repository);
 
 // The value clamped to 0..1; a value that is no number comes out as 1.0.
 double clamp_score(double value);

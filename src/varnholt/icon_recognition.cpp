@@ -159,7 +159,7 @@ RecognitionService RecognitionService::from_default() {
 }
 
 IconMatch RecognitionService::_match_patch(const cv::Mat& patch, int order) const {
-  return match_patch(_repository, patch, order);
+  return match_patch(_prepared, thresholds_of(_repository), patch, order);
 }
 
 RecognitionResult RecognitionService::recognise(const fs::path& screenshot, const std::string& qq,

@@ -39,7 +39,9 @@ struct RecognitionResult {
 
 class RecognitionService {
  public:
-  explicit RecognitionService(TemplateRepository repository) : _repository(std::move(repository)) {}
+  // Prepares the library's templates for matching here, once for every card the service recognises.
+  explicit RecognitionService(TemplateRepository repository)
+      : _repository(std::move(repository)), _prepared(_repository.templates()) {}
 
   // A service over the library that find_template_folder finds. Throws RecognitionError "找不到内置图标模板库"
   // when there is none, and every failure of the TemplateRepository constructor unchanged.
@@ -61,6 +63,7 @@ class RecognitionService {
   IconMatch _match_patch(const cv::Mat& patch, int order) const;
 
   TemplateRepository _repository;
+  PreparedTemplates _prepared;  // of _repository's templates
 };
 
 // A display name made fit for a file name: runs of \ / : * ? " < > | and white space become "_", dots and

@@ -45,6 +45,8 @@ constexpr ByteSet TXT_BREAK_STARTS = byte_set("\n\r\v\f\x1c\x1d\x1e\xC2\xE2");
 // Bytes that can end a CSV record, and those that end an unquoted field.
 constexpr ByteSet CSV_ENDS = byte_set("\r\n");
 constexpr ByteSet CSV_FIELD_ENDS = byte_set(",\r\n");
+constexpr ByteSet NO_BREAKS{};
+constexpr ByteSet CSV_BREAKS = byte_set(",");
 
 // The last dot of the file name starts the extension unless it is the name's first or last character.
 std::string extension_of(const fs::path& path) {
@@ -81,24 +83,53 @@ class ListFile {
   std::ifstream _in;
 };
 
-// How many numbers the list can hold at most, from one quick pass over its bytes: no more than it has
-// entries (bytes that can end one, plus one), and no more than its length leaves room for. It sizes the
-// table of numbers before the first is kept, so that nothing grows (and copies) while the list is read.
-size_t most_numbers(ListFile& file, const ByteSet& ends) {
+// How many numbers the list can hold at most, from one quick pass over its bytes. A number is at least
+// min_digits bytes without a line end or a byte of `breaks` (bytes no digit uses: in a CSV list the comma,
+// which the first field of a record cannot hold unquoted and a number never holds), so only an entry with a
+// stretch that long between them can hold one: those entries are counted, and a list of blank lines or of
+// short words needs no room at all. The count sizes the table of numbers before the first is kept, so that
+// nothing grows (and copies) while the list is read. Of `ends`, a byte from 0x80 up ends an entry only as the
+// last byte of a line break of several bytes (U+0085, U+2028, U+2029); elsewhere it is part of a character.
+size_t most_numbers(ListFile& file, const ByteSet& ends, const ByteSet& breaks) {
+  std::array<unsigned char, 256> kind{};  // 0: part of a stretch, 1: breaks it, 2: may end the entry too
+  for (int c = 0; c < 256; ++c) kind[c] = ends[c] ? 2 : breaks[c] ? 1 : 0;
   std::string piece(PIECE_BYTES, '\0');
-  size_t entries = 1;
-  size_t bytes = 0;
-  for (size_t got = PIECE_BYTES; got == PIECE_BYTES;) {
+  size_t candidates = 0;
+  size_t bytes = 0;              // read before this piece
+  size_t stretch_start = 0;      // offset of the current stretch's first byte
+  bool counted = false;          // the entry has had a long enough stretch
+  unsigned char previous = 0, before_previous = 0;  // the bytes before the piece
+  for (size_t got = PIECE_BYTES; got == PIECE_BYTES; bytes += got) {
     got = file.read(piece.data(), PIECE_BYTES);
-    bytes += got;
+    const auto at = [&](size_t i, size_t back) {
+      return i >= back ? static_cast<unsigned char>(piece[i - back]) : back - i == 1 ? previous : before_previous;
+    };
     for (size_t i = 0; i < got; ++i) {
-      // CR LF ends one entry (a CR LF cut by the end of a piece counts twice: the bound is still a bound).
-      const bool cr_lf = piece[i] == '\r' && i + 1 < got && piece[i + 1] == '\n';
-      entries += ends[static_cast<unsigned char>(piece[i])] && !cr_lf;
+      const auto byte = static_cast<unsigned char>(piece[i]);
+      if (kind[byte] == 0) continue;
+      bool ends_entry = kind[byte] == 2;
+      if (byte >= 0x80) {
+        ends_entry = byte == 0x85 ? at(i, 1) == 0xC2 : at(i, 1) == 0x80 && at(i, 2) == 0xE2;
+        if (!ends_entry) continue;
+      }
+      if (bytes + i - stretch_start >= QQ_PATTERN.min_digits && !counted) {
+        ++candidates;
+        counted = true;
+      }
+      stretch_start = bytes + i + 1;
+      if (ends_entry) counted = false;
+    }
+    if (got >= 2) {
+      previous = static_cast<unsigned char>(piece[got - 1]);
+      before_previous = static_cast<unsigned char>(piece[got - 2]);
+    } else if (got == 1) {
+      before_previous = previous;
+      previous = static_cast<unsigned char>(piece[0]);
     }
   }
+  if (bytes - stretch_start >= QQ_PATTERN.min_digits && !counted) ++candidates;
   // A number takes at least min_digits bytes and a line end before the next one.
-  return std::min(entries, (bytes + 1) / (QQ_PATTERN.min_digits + 1));
+  return std::min(candidates, (bytes + 1) / (QQ_PATTERN.min_digits + 1));
 }
 
 // Reads the list's text in pieces that end on whole characters and hands each to `consume`, the byte-order
@@ -391,9 +422,9 @@ class FirstFieldReader {
 };
 
 template <typename Reader>
-ImportSummary read_list(const fs::path& path, const ByteSet& ends) {
+ImportSummary read_list(const fs::path& path, const ByteSet& ends, const ByteSet& breaks) {
   ListFile file(path);
-  Normaliser normaliser(most_numbers(file, ends));
+  Normaliser normaliser(most_numbers(file, ends, breaks));
   file.rewind();
   Reader reader(normaliser);
   read_text_pieces(file, [&](std::string_view piece) { reader.feed(piece); });
@@ -445,8 +476,8 @@ ImportSummary load_numbers(const fs::path& path) {
   }
   std::string extension = to_lower(extension_of(path));
   if (extension != ".txt" && extension != ".csv") throw ValueError("只支持 TXT 或 CSV 文件");
-  if (extension == ".csv") return read_list<FirstFieldReader>(path, CSV_ENDS);
-  return read_list<LineSplitter>(path, TXT_ENDS);
+  if (extension == ".csv") return read_list<FirstFieldReader>(path, CSV_ENDS, CSV_BREAKS);
+  return read_list<LineSplitter>(path, TXT_ENDS, NO_BREAKS);
 }
 
 }  // namespace varnholt

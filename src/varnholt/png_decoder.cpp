@@ -1,9 +1,11 @@
 #include "varnholt/png_decoder.hpp"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace varnholt {
@@ -23,6 +25,8 @@ std::uint32_t big_endian32(const unsigned char* bytes) {
 // libpng allocates what a chunk's length field claims before it reads the chunk (a 2 GB text chunk in a
 // 2 KB file), and its own limit does not cover every kind of chunk. So every chunk up to the end chunk must
 // lie within the bytes, and all but the image data must stay under MAX_CHUNK_BYTES, before libpng starts.
+// The decoder stops reading at the last row, before libpng would check the last chunks, so the checksum of
+// every critical chunk (the header, palette, image data and end) is checked here, as libpng checks them.
 bool chunks_fit(const unsigned char* data, std::size_t size) {
   std::size_t at = 8;
   while (size - at >= 12) {
@@ -30,22 +34,47 @@ bool chunks_fit(const unsigned char* data, std::size_t size) {
     if (length > size - at - 12) return false;
     const unsigned char* type = data + at + 4;
     if (std::memcmp(type, "IDAT", 4) != 0 && length > MAX_CHUNK_BYTES) return false;
+    const bool critical = (type[0] & 0x20) == 0;
+    if (critical && crc32(crc32(0, nullptr, 0), type, 4 + length) != big_endian32(type + 4 + length)) return false;
     if (std::memcmp(type, "IEND", 4) == 0) return true;
     at += 12 + std::size_t{length};
   }
   return false;
 }
 
+// The size that the header chunk declares, when the first chunk is one whose size libpng could accept.
+std::optional<std::uint64_t> declared_pixels(const unsigned char* data, std::size_t size) {
+  if (size < 8 + 8 + 13 || big_endian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
+  const std::uint32_t width = big_endian32(data + 16);
+  const std::uint32_t height = big_endian32(data + 20);
+  if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) return std::nullopt;
+  return std::uint64_t{width} * height;
+}
+
 struct MemoryInput {
   const unsigned char* data;
   std::size_t size;
   std::size_t offset;
+  png_infop reading_rows_of = nullptr;  // set while the rows are read
+  bool rows_complete = false;           // set when reading stopped after the last row
 };
+
+// True once libpng has delivered the image's last row (of the last pass for an interlaced image).
+bool has_read_every_row(png_structp png, png_infop info) {
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) return png_get_current_pass_number(png) >= 7;
+  return png_get_current_row_number(png) >= png_get_image_height(png, info);
+}
 
 // libpng reports errors by long jump: these callbacks hold no object that needs destroying, and every
 // function that sets the jump target calls libpng directly, so no C++ destructor is ever jumped over.
+// After the last row libpng would inflate the rest of the image data to its end, however much it holds, only
+// to warn of it: any read past the last row ends the decoding there, and successfully.
 void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
   auto* input = static_cast<MemoryInput*>(png_get_io_ptr(png));
+  if (input->reading_rows_of && has_read_every_row(png, input->reading_rows_of)) {
+    input->rows_complete = true;
+    png_error(png, "every row read");
+  }
   if (count > input->size - input->offset) png_error(png, "read past the end of the data");
   std::memcpy(out, input->data + input->offset, count);
   input->offset += count;
@@ -73,6 +102,9 @@ class PngReader {
     png_set_read_fn(_png, &input, read_from_memory);
     png_set_chunk_malloc_max(_png, MAX_CHUNK_BYTES);
     png_set_chunk_cache_max(_png, MAX_CACHED_CHUNKS);
+    // The caller's pixel limit is the one bound on the size: libpng's own (a million columns or rows) would
+    // turn a size the limit refuses into an undecodable file, and one it allows into a refusal.
+    png_set_user_limits(_png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(_png, _info);
     return true;
   }
@@ -81,9 +113,9 @@ class PngReader {
   png_uint_32 height() const { return png_get_image_height(_png, _info); }
 
   // Decodes into `rows` (one pointer per row of width x 3 bytes), as OpenCV's own PNG reader does for a
-  // colour image. False when libpng fails.
-  bool read_bgr_rows(png_bytepp rows) {
-    if (setjmp(png_jmpbuf(_png))) return false;
+  // colour image. False when libpng fails before the last row; what follows the last row is not read.
+  bool read_bgr_rows(MemoryInput& input, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(_png))) return input.rows_complete;
     const png_byte color_type = png_get_color_type(_png, _info);
     const png_byte bit_depth = png_get_bit_depth(_png, _info);
     if (bit_depth > 8) png_set_strip_16(_png);
@@ -98,8 +130,8 @@ class PngReader {
     png_set_interlace_handling(_png);
     png_read_update_info(_png, _info);
     if (png_get_rowbytes(_png, _info) != static_cast<png_size_t>(width()) * 3) png_error(_png, "unexpected row layout");
+    input.reading_rows_of = _info;
     png_read_image(_png, rows);
-    png_read_end(_png, nullptr);
     return true;
   }
 
@@ -118,6 +150,9 @@ std::string decompression_bomb_message(std::uint64_t pixels, std::uint64_t max_p
 cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < 8 || png_sig_cmp(data, 0, 8) != 0 || !chunks_fit(data, bytes.size())) return {};
+  if (auto declared = declared_pixels(data, bytes.size()); declared && *declared > max_pixels) {
+    throw DecompressionBombError(decompression_bomb_message(*declared, max_pixels));
+  }
   PngReader reader;
   if (!reader.is_ready()) throw std::bad_alloc();
   MemoryInput input{data, bytes.size(), 0};
@@ -128,7 +163,7 @@ cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels) {
   cv::Mat image(static_cast<int>(reader.height()), static_cast<int>(reader.width()), CV_8UC3);
   std::vector<png_bytep> rows(image.rows);
   for (int y = 0; y < image.rows; ++y) rows[y] = image.ptr<png_byte>(y);
-  if (!reader.read_bgr_rows(rows.data())) return {};
+  if (!reader.read_bgr_rows(input, rows.data())) return {};
   return image;
 }
 

@@ -26,8 +26,10 @@ std::string decompression_bomb_message(std::uint64_t pixels, std::uint64_t max_p
 // Decodes the PNG in `bytes` as 8-bit BGR (CV_8UC3): an alpha channel is dropped, grey and palette images
 // become three channels, 16-bit samples keep their high byte; the pixels as stored (no orientation, no gamma).
 // Returns an empty Mat for bytes that are no PNG (an empty buffer included) or that libpng cannot decode
-// (damaged, truncated, an ancillary chunk over 1 MiB). Throws DecompressionBombError when the header declares
-// more than `max_pixels` pixels; nothing has been allocated for the pixels then.
+// (damaged, a critical chunk's checksum wrong, truncated, an ancillary chunk over 1 MiB). Decoding ends with
+// the last row: image data after it is not inflated, and the chunks after it are only checked as above.
+// Throws DecompressionBombError when the header declares more than `max_pixels` pixels, of any width and
+// height; nothing has been allocated for the pixels then.
 cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels);
 
 }  // namespace varnholt
