@@ -50,7 +50,9 @@ TEST(WindowScreenshots, EachStateWithChineseInACjkFont) {
   const TclWord log_font = TclWord::list({"Microsoft YaHei UI", 9});
   for (const TclWord& font : {TclWord("TkDefaultFont"), TclWord("TkTextFont"), log_font}) {
     const std::string family = tk.call({"font", "actual", font, "-family", "--", "中"});
-    if (testing::tk_names_fallback_fonts()) EXPECT_NE(family.find("WenQuanYi"), std::string::npos) << family;
+    if (testing::tk_names_fallback_fonts()) {
+      EXPECT_NE(family.find("WenQuanYi"), std::string::npos) << family;
+    }
   }
 
   testing::write_bytes(window.temp / u8"号码.txt", "10001\n10002\n10003\n10004\n10005\n10006\n10001\nabc\n");
