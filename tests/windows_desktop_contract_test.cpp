@@ -1,8 +1,11 @@
-// The desktop contract (desktop_contract.hpp) on the real Windows desktop, against windows this test opens.
-// Where the system has no UI Automation (Wine), the element cases skip and say why.
+// The desktop contract (desktop_contract.hpp) on the real Windows desktop, against windows this test opens:
+// once through the scripted UI Automation server (scripted_uia.hpp), which stands in for the system's, and
+// once through the system's own. Where the system has none (Wine), the second run's element cases skip and
+// say why.
 #include <windows.h>
 
 #include "desktop_contract.hpp"
+#include "scripted_uia.hpp"
 #include "varnholt/platform/windows/windows_desktop.hpp"
 #include "windows_test_windows.hpp"
 
@@ -14,6 +17,13 @@ std::int64_t to_handle(HWND window) { return static_cast<std::int64_t>(reinterpr
 
 class Win32Backend : public ContractBackend {
  public:
+  explicit Win32Backend(bool scripted) {
+    if (scripted) _uia = std::make_unique<testing::ScriptedUia>();
+    _desktop = windows::make_windows_desktop(_clock);
+  }
+  // The desktop lets go of its automation client first, so that the server sees every count balanced.
+  ~Win32Backend() override { _desktop.reset(); }
+
   Desktop& desktop() override { return *_desktop; }
   Clock& clock() override { return _clock; }
 
@@ -39,7 +49,7 @@ class Win32Backend : public ContractBackend {
     return {point.x, point.y};
   }
 
-  void let_windows_react() override { _windows.settle(); }
+  void let_windows_react() override { Sleep(1000); _windows.settle(); }
   bool lists_newest_first() override { return true; }
   std::string element_problem() override { return windows::ui_automation_problem(); }
 
@@ -51,13 +61,16 @@ class Win32Backend : public ContractBackend {
   }
 
  private:
+  std::unique_ptr<testing::ScriptedUia> _uia;
   testing::TestWindows _windows;
   VirtualClock _clock;
-  std::unique_ptr<Desktop> _desktop = windows::make_windows_desktop(_clock);
+  std::unique_ptr<Desktop> _desktop;
 };
 
 INSTANTIATE_TEST_SUITE_P(Win32, DesktopContract,
-                         ::testing::Values(ContractParam{"win32", [] { return std::make_unique<Win32Backend>(); }}),
+                         ::testing::Values(ContractParam{"win32", [] { return std::make_unique<Win32Backend>(true); }},
+                                           ContractParam{"win32_system_uia",
+                                                         [] { return std::make_unique<Win32Backend>(false); }}),
                          contract_param_name);
 
 }  // namespace
