@@ -21,6 +21,8 @@ constexpr CONTROLTYPEID BUTTON_TYPE = 50000, EDIT_TYPE = 50004, LIST_ITEM_TYPE =
                         WINDOW_TYPE = 50032, PANE_TYPE = 50033;
 // A window that does not answer within this long reads as a failed property, as UI Automation times out.
 constexpr UINT TEXT_TIMEOUT_MS = 500;
+// Long enough for the window system's focus event to reach the window's thread.
+constexpr DWORD FOCUS_EVENT_WAIT_MS = 50;
 
 std::wstring lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -79,6 +81,11 @@ BOOL CALLBACK add_visible_top_level(HWND window, LPARAM found) {
 }
 
 }  // namespace
+
+UINT focus_message() {
+  static const UINT message = RegisterWindowMessageW(L"VarnholtScriptedUiaFocus");
+  return message;
+}
 
 HRESULT unexpected_uia_call(const char* method) {
   ADD_FAILURE() << "the scripted UI Automation server does not serve " << method;
@@ -414,14 +421,19 @@ class FakeElement : public Counted<IUIAutomationElementStub> {
     HRESULT result;
     if (scripted<int>("SetFocus", _window, nullptr, result)) return result;
     if (!IsWindow(_window)) return ELEMENT_NOT_AVAILABLE;
-    // Focus moves only within a thread's input state: join the window's thread for the moment.
+    // As UI Automation does inside the window's process, the focus moves on the window's own thread: the
+    // stand-in windows take it on this message. Joining thread inputs instead leaves the keyboard state
+    // of the window's thread out of step with the keys that follow (seen on Wine).
     HWND top = GetAncestor(_window, GA_ROOT);
-    DWORD own = GetCurrentThreadId();
-    DWORD owner = GetWindowThreadProcessId(_window, nullptr);
-    bool attached = owner != own && AttachThreadInput(own, owner, TRUE);
     SetForegroundWindow(top);
-    if (top != _window) ::SetFocus(_window);
-    if (attached) AttachThreadInput(own, owner, FALSE);
+    DWORD_PTR ignored = 0;
+    if (top != _window) {
+      SendMessageTimeoutW(_window, focus_message(), 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &ignored);
+    }
+    // Wine's X11 driver resets the thread's key state to the X keyboard's when the window thread takes the
+    // focus event: taken after input has begun, it would drop a held Ctrl. Its thread takes it here.
+    Sleep(FOCUS_EVENT_WAIT_MS);
+    SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &ignored);
     return S_OK;
   }
 

@@ -18,6 +18,10 @@ namespace varnholt::testing {
 // action for a call without one), UIA_E_ELEMENTNOTAVAILABLE, or E_FAIL.
 enum class UiaAnswer { NullSuccess, ElementNotAvailable, Fail };
 
+// The message the server's SetFocus sends to a child window; the stand-in windows answer it by taking the
+// keyboard focus on their own thread.
+UINT focus_message();
+
 class ScriptedUia {
  public:
   // Registers the class object from a thread of the multithreaded apartment that lives as long as this.

@@ -49,7 +49,7 @@ class Win32Backend : public ContractBackend {
     return {point.x, point.y};
   }
 
-  void let_windows_react() override { Sleep(1000); _windows.settle(); }
+  void let_windows_react() override { _windows.settle(); }
   bool lists_newest_first() override { return true; }
   std::string element_problem() override { return windows::ui_automation_problem(); }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "scripted_uia.hpp"
+
 #include "varnholt/platform/windows/wide.hpp"
 
 namespace varnholt::testing {
@@ -13,6 +15,21 @@ constexpr UINT SETTLE = WM_APP + 2;
 
 TestWindows* owner_of(HWND window) {
   return reinterpret_cast<TestWindows*>(GetPropW(GetAncestor(window, GA_ROOT), L"VarnholtTestWindows"));
+}
+
+// QQ's search box selects all on Ctrl+A, which the system's edit control does not everywhere (Wine's does
+// not): the test's edits do it themselves.
+LRESULT CALLBACK edit_procedure(HWND edit, UINT message, WPARAM w, LPARAM l) {
+  auto original = reinterpret_cast<WNDPROC>(GetPropW(edit, L"VarnholtEditProcedure"));
+  if (message == focus_message()) {
+    SetFocus(edit);
+    return 0;
+  }
+  if (message == WM_CHAR && w == 0x01) {
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return CallWindowProcW(original, edit, message, w, l);
 }
 
 }  // namespace
@@ -75,7 +92,15 @@ LRESULT CALLBACK TestWindows::window_procedure(HWND window, UINT message, WPARAM
       (*reinterpret_cast<const std::function<void()>*>(l))();
       return 0;
     case SETTLE:
-      SetEvent(reinterpret_cast<HANDLE>(l));
+      // Input comes after posted messages: a timer, which comes after both, tells when the input has gone
+      // too. The timer's id is the event to set.
+      SetTimer(window, static_cast<UINT_PTR>(l), USER_TIMER_MINIMUM, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (HIWORD(GetQueueStatus(QS_INPUT)) == 0) {
+        KillTimer(window, w);
+        SetEvent(reinterpret_cast<HANDLE>(w));
+      }
       return 0;
     case WM_LBUTTONDOWN:
       if (TestWindows* owner = owner_of(window)) {
@@ -127,6 +152,10 @@ HWND TestWindows::create(const TestWindowPlan& plan) {
                                  static_cast<int>(control.rect.left - r.left), static_cast<int>(control.rect.top - r.top),
                                  static_cast<int>(control.rect.width()), static_cast<int>(control.rect.height()), window,
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (control.type == TestControl::Edit) {
+      SetPropW(child, L"VarnholtEditProcedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(child, GWLP_WNDPROC)));
+      SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_procedure));
+    }
     EnableWindow(child, control.enabled);
     children.push_back(child);
   }

@@ -50,7 +50,8 @@ class TestWindows {
   void minimise(HWND window);
   // Brings the window to the front and gives the keyboard focus to `focus` (the window or one of its children).
   void activate(HWND window, HWND focus);
-  // Waits until the window thread has handled every message posted to it before this call.
+  // Waits until the window thread has handled every message posted to it and all input queued for it
+  // before this call.
   void settle();
   // The screen points of the left-button presses on `window`, oldest first.
   std::vector<POINT> presses(HWND window);
