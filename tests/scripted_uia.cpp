@@ -111,6 +111,8 @@ struct ScriptedUia::State {
   std::vector<Script> scripts;
   std::set<const void*> conditions;
   std::string log;
+  // The class object is COM's to hold while it is registered.
+  bool registered = false;
 
   void track(Tracked* object) {
     std::lock_guard lock(mutex);
@@ -516,6 +518,7 @@ ScriptedUia::ScriptedUia() : _state(std::make_shared<State>()) {
     CoUninitialize();
   });
   WaitForSingleObject(registered, INFINITE);
+  _state->registered = SUCCEEDED(outcome);
   if (FAILED(outcome)) ADD_FAILURE() << "CoRegisterClassObject of the scripted UI Automation failed: " << outcome;
   _stop = stop;
   _apartment = std::move(apartment);
@@ -526,6 +529,7 @@ ScriptedUia::~ScriptedUia() {
   SetEvent(_stop);
   _apartment.join();
   CloseHandle(_stop);
+  _state->registered = false;
   std::string left = unreleased();
   if (!left.empty()) {
     ADD_FAILURE() << "UI Automation objects still referenced at the end: " << left;
@@ -544,7 +548,7 @@ std::string ScriptedUia::unreleased() const {
   std::string left;
   for (const auto& object : _state->objects) {
     long references = object->references.load();
-    if (references == 0) continue;
+    if (references == 0 || (_state->registered && std::string(object->kind) == "ClassFactory")) continue;
     if (!left.empty()) left += ' ';
     left += std::string(object->kind) + "(" + std::to_string(references) + ")";
   }
