@@ -5,65 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "scripted_uia.hpp"
+#include "stand_in_qq.hpp"
 #include "test_support.hpp"
 #include "varnholt/image_size.hpp"
 #include "varnholt/qq_automation.hpp"
-#include "varnholt/platform/windows/top_level_windows.hpp"
 #include "varnholt/platform/windows/windows_desktop.hpp"
 
 namespace varnholt {
 namespace {
-
-// The stand-in QQ, ended with the scope.
-class StandInQQ {
- public:
-  StandInQQ() {
-    std::wstring command = L"\"" + std::filesystem::path(VARNHOLT_TEST_HELPER_PATH).wstring() + L"\" qq";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &_process)) {
-      throw std::runtime_error("cannot start the stand-in QQ");
-    }
-  }
-  ~StandInQQ() {
-    TerminateProcess(_process.hProcess, 0);
-    WaitForSingleObject(_process.hProcess, 5000);
-    CloseHandle(_process.hThread);
-    CloseHandle(_process.hProcess);
-  }
-
-  // Its main window's handle, once it shows; 0 when it does not within a few seconds.
-  std::int64_t main_window() const { return window_titled("QQ", 10.0); }
-
-  // Whether no window of this process has this title, waited for up to `limit_s` seconds of real time.
-  bool none_titled(const std::string& title, double limit_s) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
-    while (window_titled(title, 0.0) != 0) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-  }
-
-  // A window of this process with this title, looked for up to `limit_s` seconds of real time; else 0.
-  std::int64_t window_titled(const std::string& title, double limit_s) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
-    while (true) {
-      for (const auto& window : platform::windows::find_windows("TXGuiFoundation", title)) {
-        if (window->process_id() == static_cast<std::int64_t>(_process.dwProcessId)) return window->handle();
-      }
-      if (std::chrono::steady_clock::now() > deadline) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  }
-
- private:
-  PROCESS_INFORMATION _process{};
-};
 
 TEST(WindowsQQLookup, FindsAPersonAGroupAndThroughTheFindPanelAPerson) {
   struct Case {
@@ -77,7 +27,7 @@ TEST(WindowsQQLookup, FindsAPersonAGroupAndThroughTheFindPanelAPerson) {
       {"30003", "个人资料已截图", "通过 QQ 查找面板查询 30003"},
   };
   testing::ScriptedUia uia;
-  StandInQQ qq;
+  testing::StandInQQ qq;
   std::int64_t main_window = qq.main_window();
   ASSERT_NE(main_window, 0);
   testing::TempDir temp;
