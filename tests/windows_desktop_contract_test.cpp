@@ -29,13 +29,8 @@ class Win32Backend : public ContractBackend {
 
   std::int64_t open_window(const WindowPlan& plan) override {
     testing::TestWindowPlan test_plan{.title = plan.title, .class_name = plan.class_name, .rect = plan.rect,
-                                      .visible = plan.visible, .hung = plan.hung};
-    for (const ControlPlan& control : plan.controls) {
-      testing::TestControl::Type type = control.kind == ControlKind::Edit     ? testing::TestControl::Edit
-                                        : control.kind == ControlKind::Button ? testing::TestControl::Button
-                                                                              : testing::TestControl::Label;
-      test_plan.controls.push_back({.type = type, .text = control.text, .rect = control.rect, .enabled = control.enabled});
-    }
+                                      .visible = plan.visible, .hung = plan.hung,
+                                      .controls = test_controls(plan.controls)};
     return to_handle(_windows.open(test_plan));
   }
 
@@ -53,14 +48,29 @@ class Win32Backend : public ContractBackend {
   bool lists_newest_first() override { return true; }
   std::string element_problem() override { return windows::ui_automation_problem(); }
 
+  // Plain Win32 windows nest, but only the scripted server shows a window as a list row.
   bool can_build(const std::vector<ControlPlan>& controls) override {
     for (const ControlPlan& control : controls) {
-      if (!control.children.empty() || control.kind == ControlKind::ListItem) return false;
+      if (control.kind == ControlKind::ListItem && !_uia) return false;
+      if (!can_build(control.children)) return false;
     }
     return true;
   }
 
  private:
+  static std::vector<testing::TestControl> test_controls(const std::vector<ControlPlan>& controls) {
+    std::vector<testing::TestControl> made;
+    for (const ControlPlan& control : controls) {
+      testing::TestControl::Type type = control.kind == ControlKind::Edit       ? testing::TestControl::Edit
+                                        : control.kind == ControlKind::Button   ? testing::TestControl::Button
+                                        : control.kind == ControlKind::ListItem ? testing::TestControl::ListItem
+                                                                                : testing::TestControl::Label;
+      made.push_back({.type = type, .text = control.text, .rect = control.rect, .enabled = control.enabled,
+                      .children = test_controls(control.children)});
+    }
+    return made;
+  }
+
   std::unique_ptr<testing::ScriptedUia> _uia;
   testing::TestWindows _windows;
   VirtualClock _clock;

@@ -145,26 +145,37 @@ HWND TestWindows::create(const TestWindowPlan& plan) {
   SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(plan.colour));
   SetPropW(window, L"VarnholtTestWindows", this);
   std::vector<HWND> children;
-  for (const TestControl& control : plan.controls) {
-    const wchar_t* kind = control.type == TestControl::Edit ? L"EDIT" : control.type == TestControl::Button ? L"BUTTON" : L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE | (control.type == TestControl::Edit ? WS_BORDER | ES_AUTOHSCROLL : 0);
-    HWND child = CreateWindowExW(0, kind, platform::windows::to_wide(control.text).c_str(), style,
-                                 static_cast<int>(control.rect.left - r.left), static_cast<int>(control.rect.top - r.top),
-                                 static_cast<int>(control.rect.width()), static_cast<int>(control.rect.height()), window,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (control.type == TestControl::Edit) {
-      SetPropW(child, L"VarnholtEditProcedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(child, GWLP_WNDPROC)));
-      SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_procedure));
-    }
-    EnableWindow(child, control.enabled);
-    children.push_back(child);
-  }
+  create_controls(window, r, plan.controls, children);
   // Shown only now, so that the first paint already has the window's colour.
   if (plan.visible) ShowWindow(window, SW_SHOWNOACTIVATE);
   UpdateWindow(window);
   std::lock_guard lock(_mutex);
   _children[window] = children;
   return window;
+}
+
+void TestWindows::create_controls(HWND parent, const platform::Rect& origin, const std::vector<TestControl>& controls,
+                                  std::vector<HWND>& created) {
+  for (const TestControl& control : controls) {
+    if (control.type == TestControl::ListItem) register_class(L"VarnholtListItem");
+    const wchar_t* kind = control.type == TestControl::Edit       ? L"EDIT"
+                          : control.type == TestControl::Button   ? L"BUTTON"
+                          : control.type == TestControl::ListItem ? L"VarnholtListItem"
+                                                                  : L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE | (control.type == TestControl::Edit ? WS_BORDER | ES_AUTOHSCROLL : 0);
+    HWND child = CreateWindowExW(0, kind, platform::windows::to_wide(control.text).c_str(), style,
+                                 static_cast<int>(control.rect.left - origin.left),
+                                 static_cast<int>(control.rect.top - origin.top), static_cast<int>(control.rect.width()),
+                                 static_cast<int>(control.rect.height()), parent, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    if (control.type == TestControl::Edit) {
+      SetPropW(child, L"VarnholtEditProcedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(child, GWLP_WNDPROC)));
+      SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_procedure));
+    }
+    EnableWindow(child, control.enabled);
+    created.push_back(child);
+    create_controls(child, control.rect, control.children, created);
+  }
 }
 
 HWND TestWindows::open(const TestWindowPlan& plan) {
