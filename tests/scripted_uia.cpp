@@ -21,8 +21,6 @@ constexpr CONTROLTYPEID BUTTON_TYPE = 50000, EDIT_TYPE = 50004, LIST_ITEM_TYPE =
                         WINDOW_TYPE = 50032, PANE_TYPE = 50033;
 // A window that does not answer within this long reads as a failed property, as UI Automation times out.
 constexpr UINT TEXT_TIMEOUT_MS = 500;
-// Long enough for the window system's focus event to reach the window's thread.
-constexpr DWORD FOCUS_EVENT_WAIT_MS = 50;
 
 std::wstring lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(towlower(c));
@@ -428,14 +426,10 @@ class FakeElement : public Counted<IUIAutomationElementStub> {
     // of the window's thread out of step with the keys that follow (seen on Wine).
     HWND top = GetAncestor(_window, GA_ROOT);
     SetForegroundWindow(top);
-    DWORD_PTR ignored = 0;
     if (top != _window) {
+      DWORD_PTR ignored = 0;
       SendMessageTimeoutW(_window, focus_message(), 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &ignored);
     }
-    // Wine's X11 driver resets the thread's key state to the X keyboard's when the window thread takes the
-    // focus event: taken after input has begun, it would drop a held Ctrl. Its thread takes it here.
-    Sleep(FOCUS_EVENT_WAIT_MS);
-    SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, TEXT_TIMEOUT_MS, &ignored);
     return S_OK;
   }
 
