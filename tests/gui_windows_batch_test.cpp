@@ -31,9 +31,9 @@ TEST(WindowsWindowBatch, APersonAndAGroupThroughTheWindowTwice) {
     window.press(".container.input.choose");
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
-      // A user's next start comes a moment after the last one ended, with the window's loop running: QQ's
-      // windows may still be waiting on it for their activation messages.
-      window.pump_for(1.0);
+      // Under Wine the stand-in's window thread is busy for up to about 1.5 s after a run ends and then does
+      // not answer the listing's text query within its limit; a user's next start comes later than that.
+      ASSERT_TRUE(window.pump_until([&] { return qq.window_titled("QQ", 0.0) != 0; }));
       window.press(CaptureApp::start_button);
       ASSERT_TRUE(window.pump_until([&] { return window.var(CaptureApp::current_status) == "任务已完成"; }, 90))
           << window.var(CaptureApp::current_status) << "\n" << window.log_text();

@@ -108,7 +108,6 @@ struct ScriptedUia::State {
   std::vector<std::unique_ptr<Tracked>> objects;
   std::vector<Script> scripts;
   std::set<const void*> conditions;
-  std::string log;
   // The class object is COM's to hold while it is registered.
   bool registered = false;
 
@@ -117,7 +116,7 @@ struct ScriptedUia::State {
     objects.emplace_back(object);
   }
 
-  // The scripted answer for this call, if one is due; logs the call either way.
+  // The scripted answer for this call, if one is due.
   std::optional<UiaAnswer> take(const std::string& method, HWND window) {
     std::lock_guard lock(mutex);
     std::optional<UiaAnswer> answer;
@@ -127,8 +126,6 @@ struct ScriptedUia::State {
       if (--script->times == 0) scripts.erase(script);
       break;
     }
-    if (!log.empty()) log += ' ';
-    log += method + (answer ? "!" : "");
     return answer;
   }
 };
@@ -547,11 +544,6 @@ std::string ScriptedUia::unreleased() const {
     left += std::string(object->kind) + "(" + std::to_string(references) + ")";
   }
   return left;
-}
-
-std::string ScriptedUia::calls() const {
-  std::lock_guard lock(_state->mutex);
-  return _state->log;
 }
 
 }  // namespace varnholt::testing

@@ -38,9 +38,6 @@ class ScriptedUia {
   // The objects still referenced, one "Kind(references)" each, in creation order; empty when balanced.
   std::string unreleased() const;
 
-  // Every served or scripted call so far, as "Method" or "Method!" for a scripted one, blank-separated.
-  std::string calls() const;
-
   struct State;
 
  private:
