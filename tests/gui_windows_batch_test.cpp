@@ -22,8 +22,8 @@ TEST(WindowsWindowBatch, APersonAndAGroupThroughTheWindowTwice) {
     auto desktop = platform::windows::make_windows_desktop(platform::real_clock());
     testing::WindowFixture window;
     window.install_qq();
-    CaptureApp& app =
-        window.open({}, platform::Platform{*desktop, platform::real_clock(), platform::system_processes(), window.sim.shell});
+    CaptureApp& app = window.open(
+        {}, platform::Platform{*desktop, platform::real_clock(), platform::system_processes(), window.sim.shell});
     // Beside QQ, as a user would keep it: the clicks land on whatever is on top at their point.
     app.tk().call({"wm", "geometry", ".", "+1000+700"});
     testing::write_bytes(window.temp / "numbers.txt", "10001\n20002\n");
@@ -36,7 +36,8 @@ TEST(WindowsWindowBatch, APersonAndAGroupThroughTheWindowTwice) {
       ASSERT_TRUE(window.pump_until([&] { return qq.window_titled("QQ", 0.0) != 0; }));
       window.press(CaptureApp::start_button);
       ASSERT_TRUE(window.pump_until([&] { return window.var(CaptureApp::current_status) == "任务已完成"; }, 90))
-          << window.var(CaptureApp::current_status) << "\n" << window.log_text();
+          << window.var(CaptureApp::current_status) << "\n"
+          << window.log_text();
       EXPECT_EQ(window.var(CaptureApp::count_status), "成功 2\u3000失败 0\u3000本轮 2/2");
       ASSERT_TRUE(app.store);
       const auto batch = app.store->batch_dir;

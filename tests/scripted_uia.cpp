@@ -321,7 +321,8 @@ class ElementArray : public Counted<IUIAutomationElementArrayStub> {
 
 class FakeElement : public Counted<IUIAutomationElementStub> {
  public:
-  FakeElement(State& state, HWND window, bool root) : Counted(state, "Element", IID_IUIAutomationElement), _window(window), _root(root) {}
+  FakeElement(State& state, HWND window, bool root)
+      : Counted(state, "Element", IID_IUIAutomationElement), _window(window), _root(root) {}
 
   HRESULT STDMETHODCALLTYPE FindAll(TreeScope scope, IUIAutomationCondition* condition,
                                     IUIAutomationElementArray** found) override {

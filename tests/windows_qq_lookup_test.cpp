@@ -9,8 +9,8 @@
 #include "stand_in_qq.hpp"
 #include "test_support.hpp"
 #include "varnholt/image_size.hpp"
-#include "varnholt/qq_automation.hpp"
 #include "varnholt/platform/windows/windows_desktop.hpp"
+#include "varnholt/qq_automation.hpp"
 
 namespace varnholt {
 namespace {

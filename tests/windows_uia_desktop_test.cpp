@@ -2,6 +2,7 @@
 // answers the ways UI Automation refuses, that a missing UI Automation is tried again, and that the server
 // itself catches unbalanced references, calls after release and methods it does not serve.
 #include <windows.h>
+#include <uiautomationclient.h>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include "scripted_uia.hpp"
 #include "varnholt/platform/windows/windows_desktop.hpp"
 #include "windows_test_windows.hpp"
-
-#include <uiautomationclient.h>
 
 namespace varnholt::platform::windows {
 namespace {
@@ -103,8 +102,9 @@ TEST(WindowsUiaDesktop, ExistenceTestWaitsWhileNoElementAnswersAndFailsOnOtherEr
     const char* outcome;  // "true", "false" or "throws"
     double waited_s;
   };
-  for (const Case& c : {Case{UiaAnswer::NullSuccess, 1, "true", 0.3}, Case{UiaAnswer::NullSuccess, 3, "false", 0.5},
-                        Case{UiaAnswer::ElementNotAvailable, 1, "true", 0.3}, Case{UiaAnswer::Fail, 1, "throws", 0.0}}) {
+  for (const Case& c :
+       {Case{UiaAnswer::NullSuccess, 1, "true", 0.3}, Case{UiaAnswer::NullSuccess, 3, "false", 0.5},
+        Case{UiaAnswer::ElementNotAvailable, 1, "true", 0.3}, Case{UiaAnswer::Fail, 1, "throws", 0.0}}) {
     SCOPED_TRACE(std::string(answer_name(c.answer)) + " x" + std::to_string(c.times));
     UiaDesktop fixture;
     fixture.uia.answer_next("ElementFromHandle", c.answer, c.times, fixture.window);
