@@ -17,8 +17,10 @@ foreach(_idl uiautomationcore uiautomationclient)
   list(APPEND _uia_headers ${_uia_dir}/${_idl}.h)
 endforeach()
 target_sources(varnholt PRIVATE ${_uia_headers})
-# Ahead of the toolchain's own uiautomation*.h, which lack the interfaces.
+# Ahead of the toolchain's own uiautomation*.h, which lack the interfaces. The tests' scripted server needs them
+# too, with its generated stubs beside them.
 target_include_directories(varnholt BEFORE PRIVATE ${_uia_dir})
+target_include_directories(varnholt_tests BEFORE PRIVATE ${_uia_dir})
 
 target_compile_definitions(varnholt PUBLIC U_STATIC_IMPLEMENTATION UNICODE _UNICODE)
 find_library(VARNHOLT_ICU_DATA NAMES sicudt icudt REQUIRED)

@@ -14,3 +14,17 @@ list(APPEND VARNHOLT_AUTOMATION_TESTS
   tests/windows_test_windows.cpp)
 # The window's screenshots through the backend's screen copy.
 list(APPEND VARNHOLT_WINDOW_TESTS tests/windows_screen.cpp)
+
+# The scripted UI Automation server: stub bodies for every method of the interfaces it serves, generated from
+# widl's declarations, so the fake spells out only what it answers.
+list(APPEND VARNHOLT_AUTOMATION_TESTS tests/scripted_uia.cpp tests/stand_in_qq.cpp tests/windows_uia_desktop_test.cpp
+  tests/windows_qq_lookup_test.cpp)
+# A batch through the window on the Windows platform, against the stand-in QQ.
+list(APPEND VARNHOLT_WINDOW_TESTS tests/gui_windows_batch_test.cpp)
+set(VARNHOLT_UIA_STUBS ${CMAKE_BINARY_DIR}/generated/uia/uia_stubs.hpp)
+add_custom_command(OUTPUT ${VARNHOLT_UIA_STUBS}
+  COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/uia_stubs.py ${CMAKE_BINARY_DIR}/generated/uia/uiautomationclient.h
+          ${VARNHOLT_UIA_STUBS} IUIAutomation IUIAutomationElement IUIAutomationElementArray IUIAutomationCondition
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/uia_stubs.py ${CMAKE_BINARY_DIR}/generated/uia/uiautomationclient.h
+  COMMENT "Generating the scripted UI Automation server's stubs")
+list(APPEND VARNHOLT_AUTOMATION_TESTS ${VARNHOLT_UIA_STUBS})

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "scripted_uia.hpp"
+
 #include "varnholt/platform/windows/wide.hpp"
 
 namespace varnholt::testing {
@@ -13,6 +15,21 @@ constexpr UINT SETTLE = WM_APP + 2;
 
 TestWindows* owner_of(HWND window) {
   return reinterpret_cast<TestWindows*>(GetPropW(GetAncestor(window, GA_ROOT), L"VarnholtTestWindows"));
+}
+
+// QQ's search box selects all on Ctrl+A, which the system's edit control does not everywhere (Wine's does
+// not): the test's edits do it themselves.
+LRESULT CALLBACK edit_procedure(HWND edit, UINT message, WPARAM w, LPARAM l) {
+  auto original = reinterpret_cast<WNDPROC>(GetPropW(edit, L"VarnholtEditProcedure"));
+  if (message == focus_message()) {
+    SetFocus(edit);
+    return 0;
+  }
+  if (message == WM_CHAR && w == 0x01) {
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return 0;
+  }
+  return CallWindowProcW(original, edit, message, w, l);
 }
 
 }  // namespace
@@ -75,7 +92,15 @@ LRESULT CALLBACK TestWindows::window_procedure(HWND window, UINT message, WPARAM
       (*reinterpret_cast<const std::function<void()>*>(l))();
       return 0;
     case SETTLE:
-      SetEvent(reinterpret_cast<HANDLE>(l));
+      // Input comes after posted messages: a timer, which comes after both, tells when the input has gone
+      // too. The timer's id is the event to set.
+      SetTimer(window, static_cast<UINT_PTR>(l), USER_TIMER_MINIMUM, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (HIWORD(GetQueueStatus(QS_INPUT)) == 0) {
+        KillTimer(window, w);
+        SetEvent(reinterpret_cast<HANDLE>(w));
+      }
       return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -121,22 +146,37 @@ HWND TestWindows::create(const TestWindowPlan& plan) {
   SetWindowLongPtrW(window, GWLP_USERDATA, static_cast<LONG_PTR>(plan.colour));
   SetPropW(window, L"VarnholtTestWindows", this);
   std::vector<HWND> children;
-  for (const TestControl& control : plan.controls) {
-    const wchar_t* kind = control.type == TestControl::Edit ? L"EDIT" : control.type == TestControl::Button ? L"BUTTON" : L"STATIC";
-    DWORD style = WS_CHILD | WS_VISIBLE | (control.type == TestControl::Edit ? WS_BORDER | ES_AUTOHSCROLL : 0);
-    HWND child = CreateWindowExW(0, kind, platform::windows::to_wide(control.text).c_str(), style,
-                                 static_cast<int>(control.rect.left - r.left), static_cast<int>(control.rect.top - r.top),
-                                 static_cast<int>(control.rect.width()), static_cast<int>(control.rect.height()), window,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
-    EnableWindow(child, control.enabled);
-    children.push_back(child);
-  }
+  create_controls(window, r, plan.controls, children);
   // Shown only now, so that the first paint already has the window's colour.
   if (plan.visible) ShowWindow(window, SW_SHOWNOACTIVATE);
   UpdateWindow(window);
   std::lock_guard lock(_mutex);
   _children[window] = children;
   return window;
+}
+
+void TestWindows::create_controls(HWND parent, const platform::Rect& origin, const std::vector<TestControl>& controls,
+                                  std::vector<HWND>& created) {
+  for (const TestControl& control : controls) {
+    if (control.type == TestControl::ListItem) register_class(L"VarnholtListItem");
+    const wchar_t* kind = control.type == TestControl::Edit       ? L"EDIT"
+                          : control.type == TestControl::Button   ? L"BUTTON"
+                          : control.type == TestControl::ListItem ? L"VarnholtListItem"
+                                                                  : L"STATIC";
+    DWORD style = WS_CHILD | WS_VISIBLE | (control.type == TestControl::Edit ? WS_BORDER | ES_AUTOHSCROLL : 0);
+    HWND child = CreateWindowExW(0, kind, platform::windows::to_wide(control.text).c_str(), style,
+                                 static_cast<int>(control.rect.left - origin.left),
+                                 static_cast<int>(control.rect.top - origin.top), static_cast<int>(control.rect.width()),
+                                 static_cast<int>(control.rect.height()), parent, nullptr, GetModuleHandleW(nullptr),
+                                 nullptr);
+    if (control.type == TestControl::Edit) {
+      SetPropW(child, L"VarnholtEditProcedure", reinterpret_cast<HANDLE>(GetWindowLongPtrW(child, GWLP_WNDPROC)));
+      SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_procedure));
+    }
+    EnableWindow(child, control.enabled);
+    created.push_back(child);
+    create_controls(child, control.rect, control.children, created);
+  }
 }
 
 HWND TestWindows::open(const TestWindowPlan& plan) {

@@ -20,10 +20,13 @@
 namespace varnholt::testing {
 
 struct TestControl {
-  enum Type { Edit, Button, Label } type = Label;
+  // A list row is a window of class "VarnholtListItem", which the scripted UI Automation server
+  // (scripted_uia.hpp) presents as a list item.
+  enum Type { Edit, Button, Label, ListItem } type = Label;
   std::string text;
   platform::Rect rect;  // screen coordinates
   bool enabled = true;
+  std::vector<TestControl> children;
 };
 
 struct TestWindowPlan {
@@ -44,13 +47,14 @@ class TestWindows {
   TestWindows& operator=(const TestWindows&) = delete;
 
   HWND open(const TestWindowPlan& plan);
-  // The children in the order of the plan's controls.
+  // The controls in the order of the plan, each one before its own children.
   std::vector<HWND> children(HWND window);
   void close(HWND window);
   void minimise(HWND window);
   // Brings the window to the front and gives the keyboard focus to `focus` (the window or one of its children).
   void activate(HWND window, HWND focus);
-  // Waits until the window thread has handled every message posted to it before this call.
+  // Waits until the window thread has handled every message posted to it and all input queued for it
+  // before this call.
   void settle();
   // The screen points of the left-button presses on `window`, oldest first.
   std::vector<POINT> presses(HWND window);
@@ -63,6 +67,8 @@ class TestWindows {
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   void run_on_window_thread(const std::function<void()>& work);
   HWND create(const TestWindowPlan& plan);
+  void create_controls(HWND parent, const platform::Rect& origin, const std::vector<TestControl>& controls,
+                       std::vector<HWND>& created);
   void register_class(const std::wstring& name);
 
   std::thread _thread;

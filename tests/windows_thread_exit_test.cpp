@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "recognition_fixtures.hpp"
+#include "scripted_uia.hpp"
 #include "test_support.hpp"
 #include "varnholt/background_thread.hpp"
 #include "varnholt/errors.hpp"
@@ -29,13 +30,13 @@ namespace varnholt {
 namespace {
 
 using platform::Desktop;
-using platform::DesktopError;
 
 std::int64_t to_handle(HWND window) { return static_cast<std::int64_t>(reinterpret_cast<INT_PTR>(window)); }
 
 // What one run saw; checked on the test's thread once the run's thread has ended.
 struct RunReport {
   std::size_t qq_windows = 0;
+  bool found_by_automation = false;
   std::string recognition_status;
   std::string failure;
 };
@@ -59,14 +60,10 @@ class CaptureLikeRun : public BackgroundThread {
     try {
       _report.qq_windows = _desktop.find_top_level_windows("TXGuiFoundation", "QQ").size();
       _desktop.top_level_windows();
-      try {
-        std::shared_ptr<platform::Element> window = _desktop.element_from_handle(_qq_window);
-        window->text();
-        window->descendants();
-        _desktop.exists(_qq_window, 0.0);
-      } catch (const DesktopError&) {
-        // Without UI Automation (plain Wine) the elements fail; the apartment was joined all the same.
-      }
+      std::shared_ptr<platform::Element> window = _desktop.element_from_handle(_qq_window);
+      window->text();
+      window->descendants();
+      _report.found_by_automation = _desktop.exists(_qq_window, 0.0);
       _report.recognition_status = _recognition.recognise(_card, "10001", _pending).status;
     } catch (const std::exception& error) {
       _report.failure = error.what();
@@ -111,6 +108,8 @@ TEST(WindowsThreadExit, CaptureRunsOnTheirOwnThreadsEndWithoutHarm) {
   write_large_card(temp / "card.png");
   testing::TestWindows windows;
   HWND qq = windows.open({.title = "QQ", .class_name = "TXGuiFoundation", .rect = {60, 60, 380, 700}});
+  // UI Automation through the scripted server, which outlives the desktop and checks its references.
+  testing::ScriptedUia uia;
   platform::VirtualClock clock;
   std::unique_ptr<Desktop> desktop = platform::windows::make_windows_desktop(clock);
   const RecognitionService recognition = RecognitionService::from_default();
@@ -128,6 +127,7 @@ TEST(WindowsThreadExit, CaptureRunsOnTheirOwnThreadsEndWithoutHarm) {
   for (int i = 0; i < RUNS; ++i) {
     EXPECT_EQ(reports[i].failure, "") << "run " << i;
     EXPECT_EQ(reports[i].qq_windows, 1u) << "run " << i;
+    EXPECT_TRUE(reports[i].found_by_automation) << "run " << i;
     EXPECT_FALSE(reports[i].recognition_status.empty()) << "run " << i;
   }
   // Each run's thread left COM as its body ended, and the apartment stayed for the next run.

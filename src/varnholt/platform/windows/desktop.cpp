@@ -1,5 +1,5 @@
-// The UI Automation side of the Windows desktop. Each thread gets its own automation object; an element
-// answers only on the thread that obtained it, as UI Automation's apartment rules want. Which text, which
+// The UI Automation side of the Windows desktop. Each desktop owns one automation client in the
+// multithreaded apartment; an element answers only on the thread that obtained it. Which text, which
 // windows and which kinds are decided in desktop_rules; this file only reads the raw properties.
 #include <windows.h>
 // UI Automation's interfaces, generated from its IDL at build time; the GUIDs are defined in this file alone.
@@ -8,6 +8,7 @@
 
 #include "varnholt/platform/windows/uia_text.hpp"
 
+#include <mutex>
 #include <thread>
 
 #include "varnholt/platform/desktop_rules.hpp"
@@ -33,44 +34,29 @@ constexpr int TEXT_PATTERN_ID = 10014;  // UIA_TextPatternId
 
 HWND to_hwnd(std::int64_t handle) { return reinterpret_cast<HWND>(static_cast<INT_PTR>(handle)); }
 
-// The calling thread's automation object, or the reason it has none. The thread joins COM while this is
-// made, so its apartment outlives it: the automation is released before COM leaves the thread.
-struct ThreadAutomation {
-  ThreadAutomation() {
-    try {
-      ensure_dpi_awareness();
-      ComApartment::ensure();
-      check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
-                             reinterpret_cast<void**>(automation.put())),
-            "UI Automation is not available on this system (CoCreateInstance of CUIAutomation)");
-      check(automation->CreateTrueCondition(all.put()), "UI Automation: CreateTrueCondition");
-    } catch (const DesktopError& error) {
-      all = {};
-      automation = {};
-      problem = error.what();
-    }
-  }
+// A refusal from an element that has gone away; other refusals leave the element usable.
+constexpr HRESULT ELEMENT_NOT_AVAILABLE = static_cast<HRESULT>(0x80040201);  // UIA_E_ELEMENTNOTAVAILABLE
 
-  ComRef<IUIAutomation> automation;
+// The automation client and its true condition, made together; the calling thread has joined COM.
+struct Automation {
+  ComRef<IUIAutomation> client;
   ComRef<IUIAutomationCondition> all;
-  std::string problem;
 };
 
-ThreadAutomation& thread_automation() {
-  thread_local ThreadAutomation state;
-  return state;
-}
-
-IUIAutomation& automation() {
-  ThreadAutomation& state = thread_automation();
-  if (!state.automation) throw DesktopError(state.problem);
-  return *state.automation.get();
+Automation create_automation() {
+  ensure_dpi_awareness();
+  Automation made;
+  check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                         reinterpret_cast<void**>(made.client.put())),
+        "UI Automation is not available on this system (CoCreateInstance of CUIAutomation)");
+  check(made.client->CreateTrueCondition(made.all.put()), "UI Automation: CreateTrueCondition");
+  return made;
 }
 
 class UiaElement : public Element {
  public:
-  UiaElement(ComRef<IUIAutomationElement> element, Clock& clock)
-      : _element(std::move(element)), _clock(clock), _thread(std::this_thread::get_id()) {
+  UiaElement(ComRef<IUIAutomationElement> element, ComRef<IUIAutomationCondition> all, Clock& clock)
+      : _element(std::move(element)), _all(std::move(all)), _clock(clock), _thread(std::this_thread::get_id()) {
     CONTROLTYPEID type = 0;
     if (SUCCEEDED(_element->get_CurrentControlType(&type))) _kind = rules::control_kind_for(type);
     UIA_HWND window = nullptr;
@@ -113,11 +99,9 @@ class UiaElement : public Element {
   std::vector<std::shared_ptr<Element>> descendants() override {
     std::vector<std::shared_ptr<Element>> found;
     if (!on_own_thread()) return found;
-    ThreadAutomation& state = thread_automation();
-    if (!state.automation) return found;
     ComRef<IUIAutomationElementArray> array;
-    if (FAILED(_element->FindAll(TreeScope_Descendants, state.all.get(), array.put())) || !array) return found;
-    return elements_of(*array.get(), _clock);
+    if (FAILED(_element->FindAll(TreeScope_Descendants, _all.get(), array.put())) || !array) return found;
+    return elements_of(*array.get(), _all, _clock);
   }
 
   void set_focus() override {
@@ -148,14 +132,15 @@ class UiaElement : public Element {
     return copy_screen(rect);
   }
 
-  static std::vector<std::shared_ptr<Element>> elements_of(IUIAutomationElementArray& array, Clock& clock) {
+  static std::vector<std::shared_ptr<Element>> elements_of(IUIAutomationElementArray& array,
+                                                           const ComRef<IUIAutomationCondition>& all, Clock& clock) {
     std::vector<std::shared_ptr<Element>> found;
     int count = 0;
     if (FAILED(array.get_Length(&count))) return found;
     for (int i = 0; i < count; ++i) {
       ComRef<IUIAutomationElement> element;
       if (SUCCEEDED(array.GetElement(i, element.put())) && element) {
-        found.push_back(std::make_shared<UiaElement>(std::move(element), clock));
+        found.push_back(std::make_shared<UiaElement>(std::move(element), all, clock));
       }
     }
     return found;
@@ -205,10 +190,14 @@ class UiaElement : public Element {
     check(_element->get_CurrentIsEnabled(&enabled), "UI Automation: IsEnabled");
     if (offscreen()) throw DesktopError("cannot type into an element that is not visible");
     if (!enabled) throw DesktopError("cannot type into an element that is disabled");
-    check(_element->SetFocus(), "UI Automation: SetFocus before typing");
+    // The click before typing has placed the caret already, so a refused focus only matters for an element
+    // that has gone.
+    HRESULT focused = _element->SetFocus();
+    if (focused == ELEMENT_NOT_AVAILABLE) check(focused, "UI Automation: SetFocus before typing");
   }
 
   ComRef<IUIAutomationElement> _element;
+  ComRef<IUIAutomationCondition> _all;
   Clock& _clock;
   std::thread::id _thread;
   ControlKind _kind = ControlKind::Other;
@@ -222,15 +211,14 @@ class WindowsDesktop : public Desktop {
   std::vector<std::shared_ptr<Element>> top_level_windows() override {
     std::vector<std::shared_ptr<Element>> visible;
     try {
-      ThreadAutomation& state = thread_automation();
-      if (!state.automation) return visible;
+      Automation uia = automation();
       ComRef<IUIAutomationElement> root;
       ComRef<IUIAutomationElementArray> children;
-      if (FAILED(state.automation->GetRootElement(root.put())) || !root ||
-          FAILED(root->FindAll(TreeScope_Children, state.all.get(), children.put())) || !children) {
+      if (FAILED(uia.client->GetRootElement(root.put())) || !root ||
+          FAILED(root->FindAll(TreeScope_Children, uia.all.get(), children.put())) || !children) {
         return visible;
       }
-      for (auto& element : UiaElement::elements_of(*children.get(), _clock)) {
+      for (auto& element : UiaElement::elements_of(*children.get(), uia.all, _clock)) {
         if (!static_cast<UiaElement&>(*element).offscreen()) visible.push_back(element);
       }
     } catch (const DesktopError&) {
@@ -240,24 +228,26 @@ class WindowsDesktop : public Desktop {
   }
 
   std::shared_ptr<Element> element_from_handle(std::int64_t handle) override {
-    IUIAutomation& uia = automation();
+    Automation uia = automation();
     if (handle == 0 || !IsWindow(to_hwnd(handle))) throw DesktopError("no window has handle " + std::to_string(handle));
     ComRef<IUIAutomationElement> element;
-    check(uia.ElementFromHandle(to_hwnd(handle), element.put()), "UI Automation: ElementFromHandle");
+    check(uia.client->ElementFromHandle(to_hwnd(handle), element.put()), "UI Automation: ElementFromHandle");
     if (!element) throw DesktopError("no element answers to handle " + std::to_string(handle));
-    return std::make_shared<UiaElement>(std::move(element), _clock);
+    return std::make_shared<UiaElement>(std::move(element), uia.all, _clock);
   }
 
   bool exists(std::int64_t handle, double timeout_s) override {
-    IUIAutomation& uia = automation();
+    Automation uia = automation();
     double deadline = _clock.monotonic() + timeout_s;
     while (true) {
       if (handle != 0 && IsWindow(to_hwnd(handle))) {
         ComRef<IUIAutomationElement> element;
-        HRESULT result = uia.ElementFromHandle(to_hwnd(handle), element.put());
+        HRESULT result = uia.client->ElementFromHandle(to_hwnd(handle), element.put());
         if (SUCCEEDED(result) && element) return true;
-        // A window that closed during the lookup is simply missing; any other failure is one.
-        if (IsWindow(to_hwnd(handle))) check(FAILED(result) ? result : E_FAIL, "UI Automation: ElementFromHandle");
+        // No element yet, no valid element, or a window that closed during the lookup: all mean missing for
+        // now. Any other failure is one.
+        bool missing = SUCCEEDED(result) || result == ELEMENT_NOT_AVAILABLE || !IsWindow(to_hwnd(handle));
+        if (!missing) check(result, "UI Automation: ElementFromHandle");
       }
       double left = deadline - _clock.monotonic();
       if (left <= 0) return false;
@@ -278,14 +268,33 @@ class WindowsDesktop : public Desktop {
   void post_close(std::int64_t handle) override { post_close_message(handle); }
 
  private:
+  // Made at the first use, on whichever thread comes first; a failed creation is not kept, so the next use
+  // tries again. The calling thread joins COM either way, as every thread that touches the client must.
+  Automation automation() {
+    ComApartment::ensure();
+    std::lock_guard lock(_mutex);
+    if (!_automation.client) _automation = create_automation();
+    return _automation;
+  }
+
   Clock& _clock;
+  std::mutex _mutex;
+  Automation _automation;
 };
 
 }  // namespace
 
 std::unique_ptr<Desktop> make_windows_desktop(Clock& clock) { return std::make_unique<WindowsDesktop>(clock); }
 
-std::string ui_automation_problem() { return thread_automation().problem; }
+std::string ui_automation_problem() {
+  try {
+    ComApartment::ensure();
+    create_automation();
+    return "";
+  } catch (const DesktopError& error) {
+    return error.what();
+  }
+}
 
 }  // namespace windows
 

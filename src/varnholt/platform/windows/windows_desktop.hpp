@@ -10,11 +10,13 @@
 
 namespace varnholt::platform::windows {
 
-// UI Automation is created per thread on first use there; where the system has none (Wine), every element
-// operation throws a DesktopError that says so, and the Win32 operations still work.
+// The desktop makes its one UI Automation client at the first element operation, on any thread, and releases
+// it when destroyed. Where the system has none (Wine), every element operation throws a DesktopError that says
+// so, and the next one tries again; the Win32 operations still work. Any thread may call; each joins COM.
 std::unique_ptr<Desktop> make_windows_desktop(Clock& clock);
 
-// Whether this thread can reach UI Automation, and if not, why (empty when it can).
+// Whether UI Automation can be reached from the calling thread, and if not, why (empty when it can). Joins
+// the thread to COM.
 std::string ui_automation_problem();
 
 }  // namespace varnholt::platform::windows
