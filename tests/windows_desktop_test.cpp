@@ -198,7 +198,9 @@ TEST(Win32Input, ClicksSendThePrimaryButtonWithTheButtonsSwappedOrNot) {
     const std::string click = arriving_button(windows, target, [] { send_left_clicks(250, 200, 1); });
     EXPECT_EQ(click, swapped ? other : physical_left);
     // Where the system swaps injected buttons (Windows), that is the left button QQ's rows answer to.
-    if (physical_left == "right") EXPECT_EQ(click, "left");
+    if (physical_left == "right") {
+      EXPECT_EQ(click, "left");
+    }
   }
   EXPECT_EQ(windows.presses(target).back().x, 250);
 }
