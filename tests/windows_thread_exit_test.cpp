@@ -1,9 +1,10 @@
 // Threads that used the Windows desktop and recognition end cleanly: several capture-like runs in one
 // process, each on a BackgroundThread of its own as the capture worker has, through the desktop's Win32 and
-// UI Automation entry points (which join COM) and a card's recognition (which resamples it). On this runtime a
-// thread_local with a destructor runs after the thread's storage is gone, so a leftover one crashes the
-// process as a run's thread ends. Also: COM's multithreaded apartment outlives the threads that joined it, so
-// what one run made there stays usable for the next; the shell's requests get an apartment of their own.
+// UI Automation entry points (which join COM) and a card's recognition (which resamples it). On this runtime
+// a per-thread object with a destructor is destroyed after the thread's storage is gone, so a leftover one
+// crashes the process as a run's thread ends. Also: COM's multithreaded apartment outlives the threads that
+// joined it, so what one run made there stays usable for the next; the shell's requests get an apartment of
+// their own.
 // Windows test program only.
 #include <objbase.h>
 #include <windows.h>

@@ -1,7 +1,7 @@
 // What a background thread gives back to the platform as its body ends. Called by BackgroundThread alone,
 // after run() has returned and its locals are gone. Per-thread platform state is a plain flag or pointer
-// (never a thread_local with a destructor: on the Windows runtime those run after the thread's storage is
-// gone), so it is released here explicitly.
+// (never per-thread storage with a destructor: on the Windows runtime such destructors run after the thread's
+// storage is gone), so it is released here explicitly.
 #pragma once
 
 namespace varnholt::platform {

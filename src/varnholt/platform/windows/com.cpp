@@ -9,7 +9,7 @@ namespace varnholt::platform::windows {
 
 namespace {
 
-// Whether this thread's CoInitializeEx is ours to balance. A plain flag: a thread_local with a destructor
+// Whether this thread's CoInitializeEx is ours to balance. A plain flag: per-thread storage with a destructor
 // would run after the thread's storage is gone on this runtime.
 thread_local bool joined = false;
 
