@@ -262,6 +262,84 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
   EXPECT_FALSE(fs::exists(dir / "pending"));
 }
 
+// "Kind: message" of what `call` throws and, after " <- ", its cause; `done` when it returns.
+template <typename Call>
+std::string outcome_of(Call call, const std::string& done) {
+  try {
+    call();
+    return done;
+  } catch (const std::exception& error) {
+    std::string text = error_text(error);
+    try {
+      std::rethrow_if_nested(error);
+    } catch (const std::exception& cause) {
+      text += " <- " + error_text(cause);
+    }
+    return text;
+  }
+}
+
+// `text` with every "{path}" and "{limit}" replaced.
+std::string filled(std::string text, const std::string& path, const std::string& limit) {
+  for (const auto& [mark, value] : {std::pair{std::string("{path}"), path}, std::pair{std::string("{limit}"), limit}}) {
+    for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+// A header is read field by field before its size is weighed, as image libraries read one: a header that no
+// PNG can have is no image however large it claims to be, so the library skips it like any damaged file (one
+// such file must not take the whole library down) and a screenshot is unreadable. Only a sound header over
+// the limit is a decompression bomb.
+TEST(ImageHeaders, AreCheckedBeforeTheSizeTheyDeclare) {
+  const std::string card = testing::png_bytes(white_card());
+  // The card with its header's size, bit depth or colour type changed and the header's checksum made anew.
+  const auto with_header = [&](std::uint32_t side, char bit_depth, char colour_type) {
+    std::string header = card.substr(16, 13);
+    if (side != 0) {
+      for (int i = 0; i < 4; ++i) header[i] = header[4 + i] = static_cast<char>(side >> (24 - 8 * i) & 0xFF);
+    }
+    header[8] = bit_depth;
+    header[9] = colour_type;
+    return card.substr(0, 8) + testing::png_chunk("IHDR", header) + card.substr(33);
+  };
+  const std::string bomb =
+      "Image size (900000000 pixels) exceeds limit of {limit} pixels, could be decompression bomb DOS attack.";
+  const std::string unreadable =
+      "RecognitionError: 无法读取截图：{path} <- ValueError: cannot identify image file '{path}'";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string library;
+    std::string screenshot;
+  };
+  for (const Case& c : {
+           Case{"sound, under the limits", card, "2 templates", "待人工复核 没有稳定检测到图标区域"},
+           Case{"sound, 30000 x 30000", with_header(30000, 8, 2), "DecompressionBombError: " + bomb,
+                "RecognitionError: 无法读取截图：{path} <- ValueError: " + bomb},
+           Case{"bit depth 3, under the limits", with_header(0, 3, 2), "1 templates", unreadable},
+           Case{"bit depth 3, 30000 x 30000", with_header(30000, 3, 2), "1 templates", unreadable},
+           Case{"colour type 5, 30000 x 30000", with_header(30000, 8, 5), "1 templates", unreadable},
+       }) {
+    SCOPED_TRACE(c.label);
+    TempDir dir;
+    const std::string path = path_to_utf8(dir / "image.png");
+    write_bytes(dir / "image.png", c.bytes);
+    write_png(dir / "badge.png", shipped_template("yellow_diamond_01.png"));
+    write_bytes(dir / "manifest.json", R"({"schema_version": 1, "icons": [
+        {"id": "a", "name": "甲", "templates": ["badge.png", "image.png"]}]})");
+    std::size_t loaded = 0;
+    std::string library = outcome_of([&] { loaded = TemplateRepository(dir.path()).templates().size(); }, "");
+    EXPECT_EQ(library.empty() ? std::to_string(loaded) + " templates" : library, filled(c.library, path, "4194304"));
+
+    RecognitionResult result;
+    std::string screenshot = outcome_of(
+        [&] { result = RecognitionService::from_default().recognise(dir / "image.png", "1", dir / "pending"); }, "");
+    EXPECT_EQ(screenshot.empty() ? result.status + " " + result.error : screenshot,
+              filled(c.screenshot, path, "178956970"));
+  }
+}
+
 TEST(RecognitionService, FailuresAfterTheChecksPassOn) {
   TempDir dir;
   RecognitionService service = tied_library(dir / "library");

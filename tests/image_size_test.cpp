@@ -98,6 +98,9 @@ TEST(ImageSize, RejectsADamagedOrUnknownFile) {
   bad_checksum[16] ^= 0x01;  // the width's first byte inside IHDR
   std::string zero_width = png;
   zero_width.replace(16, 4, std::string(4, '\0'));
+  std::string header = png.substr(16, 13);
+  header[8] = 3;  // a bit depth that RGB does not have, under a checksum that fits
+  const std::string bit_depth_3 = png.substr(0, 8) + testing::png_chunk("IHDR", header) + png.substr(33);
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", "empty"},
       {"just some text", "text"},
@@ -105,6 +108,7 @@ TEST(ImageSize, RejectsADamagedOrUnknownFile) {
       {png.substr(0, png.find("IDAT") - 4), "PNG cut before its image data"},
       {bad_checksum, "PNG header with a wrong checksum"},
       {zero_width, "PNG of width 0"},
+      {bit_depth_3, "PNG header with a bit depth of 3"},
       {jpeg(8, 8).substr(0, 20), "JPEG cut before its frame header"},
       {std::string("GIF89a\0\0\x05\0", 10), "GIF of width 0"},
   };

@@ -88,7 +88,10 @@ std::optional<ImageSize> png_chunks_size(std::istream& in) {
     }
     Bytes stored[4];
     if (!read_exact(in, stored, sizeof stored) || big_endian32(stored) != (crc ^ 0xFFFFFFFFu)) return std::nullopt;
-    if (is_header) size = ImageSize{big_endian32(header), big_endian32(header + 4)};
+    if (is_header) {
+      size = png_header_size(std::string_view(reinterpret_cast<const char*>(header), sizeof header));
+      if (!size) return std::nullopt;
+    }
   }
   return std::nullopt;
 }
@@ -164,6 +167,35 @@ ImageSize read_image_size(const std::filesystem::path& path) {
     throw UnidentifiedImageError("cannot identify image file '" + path_to_utf8(path) + "'");
   }
   return *size;
+}
+
+std::optional<ImageSize> png_header_size(std::string_view header) {
+  if (header.size() != 13) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const Bytes*>(header.data());
+  const std::uint32_t width = big_endian32(bytes);
+  const std::uint32_t height = big_endian32(bytes + 4);
+  const Bytes bit_depth = bytes[8];
+  const Bytes colour_type = bytes[9];
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return std::nullopt;
+  bool depth_allowed = false;
+  switch (colour_type) {
+    case 0:  // grey
+      depth_allowed = bit_depth == 1 || bit_depth == 2 || bit_depth == 4 || bit_depth == 8 || bit_depth == 16;
+      break;
+    case 3:  // palette
+      depth_allowed = bit_depth == 1 || bit_depth == 2 || bit_depth == 4 || bit_depth == 8;
+      break;
+    case 2:  // RGB
+    case 4:  // grey and alpha
+    case 6:  // RGB and alpha
+      depth_allowed = bit_depth == 8 || bit_depth == 16;
+      break;
+    default:
+      return std::nullopt;
+  }
+  // Compression and filter method 0 are the only ones PNG has; interlace is none (0) or Adam7 (1).
+  if (!depth_allowed || bytes[10] != 0 || bytes[11] != 0 || bytes[12] > 1) return std::nullopt;
+  return ImageSize{width, height};
 }
 
 std::optional<ImageSize> read_png_size(std::string_view bytes) {

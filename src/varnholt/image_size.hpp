@@ -31,8 +31,13 @@ struct ImageSize {
 ImageSize read_image_size(const std::filesystem::path& path);
 
 // The size that the header of the PNG in `bytes` declares: the signature, then every chunk up to the first
-// image data, each checked against its CRC. No value for bytes that do not start like that (a size of zero
-// is returned as it stands).
+// image data, each checked against its CRC, the header's fields as png_header_size checks them. No value for
+// bytes that do not start like that.
 std::optional<ImageSize> read_png_size(std::string_view bytes);
+
+// The size that the 13 bytes of a PNG header chunk declare, when every field holds what PNG defines: width
+// and height 1 to 2^31 - 1, a colour type and a bit depth it allows, compression, filter and interlace
+// methods it knows. No value otherwise: such a header is no image, whatever size it claims.
+std::optional<ImageSize> png_header_size(std::string_view header);
 
 }  // namespace varnholt

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "varnholt/image_size.hpp"
+
 namespace varnholt {
 
 namespace {
@@ -42,13 +44,12 @@ bool chunks_fit(const unsigned char* data, std::size_t size) {
   return false;
 }
 
-// The size that the header chunk declares, when the first chunk is one whose size libpng could accept.
+// The size that the header chunk declares, when the first chunk is a header whose fields PNG allows.
 std::optional<std::uint64_t> declared_pixels(const unsigned char* data, std::size_t size) {
   if (size < 8 + 8 + 13 || big_endian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
-  const std::uint32_t width = big_endian32(data + 16);
-  const std::uint32_t height = big_endian32(data + 20);
-  if (width == 0 || height == 0 || width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) return std::nullopt;
-  return std::uint64_t{width} * height;
+  std::optional<ImageSize> declared = png_header_size(std::string_view(reinterpret_cast<const char*>(data + 16), 13));
+  if (!declared) return std::nullopt;
+  return static_cast<std::uint64_t>(declared->width) * static_cast<std::uint64_t>(declared->height);
 }
 
 struct MemoryInput {
@@ -150,15 +151,15 @@ std::string decompression_bomb_message(std::uint64_t pixels, std::uint64_t max_p
 cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (bytes.size() < 8 || png_sig_cmp(data, 0, 8) != 0 || !chunks_fit(data, bytes.size())) return {};
-  if (auto declared = declared_pixels(data, bytes.size()); declared && *declared > max_pixels) {
-    throw DecompressionBombError(decompression_bomb_message(*declared, max_pixels));
-  }
+  // The header's fields first, then its size, as image libraries read a header: a damaged header is no image,
+  // however large it claims to be, so a library skips it like any other undecodable file.
+  std::optional<std::uint64_t> declared = declared_pixels(data, bytes.size());
+  if (!declared) return {};
+  if (*declared > max_pixels) throw DecompressionBombError(decompression_bomb_message(*declared, max_pixels));
   PngReader reader;
   if (!reader.is_ready()) throw std::bad_alloc();
   MemoryInput input{data, bytes.size(), 0};
   if (!reader.read_header(input)) return {};
-  const std::uint64_t pixels = std::uint64_t{reader.width()} * reader.height();
-  if (pixels > max_pixels) throw DecompressionBombError(decompression_bomb_message(pixels, max_pixels));
 
   cv::Mat image(static_cast<int>(reader.height()), static_cast<int>(reader.width()), CV_8UC3);
   std::vector<png_bytep> rows(image.rows);
