@@ -133,6 +133,29 @@ TEST(PngDecoder, DecodesEveryLayoutAsColourWithoutAlpha) {
   }
 }
 
+// `png` with the height in its header replaced and the header's checksum made anew.
+std::string with_height(const std::string& png, std::uint32_t height) {
+  std::string header = png.substr(16, 13);
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>(height >> (24 - 8 * i) & 0xFF);
+  return png.substr(0, 8) + testing::png_chunk("IHDR", header) + png.substr(33);
+}
+
+// Noise of 300 x 300 does not compress, so its image data outgrows what libpng reads at once and the decoder
+// meets the image data chunk after chunk, in every pass of an interlaced image: the whole image comes out, or
+// none of it when the data ends before the rows the header declares (every checksum sound).
+TEST(PngDecoder, ImageDataLargerThanOneReadDecodesWholeOrNotAtAll) {
+  for (const Kind& kind : {
+           Kind{PNG_COLOR_TYPE_RGB, 8, false, false, "RGB 8"},
+           Kind{PNG_COLOR_TYPE_RGB, 8, true, false, "RGB 8 interlaced"},
+       }) {
+    cv::Mat expected;
+    const std::string bytes = make_png(kind, 300, 300, &expected);
+    ASSERT_GT(bytes.size(), 250'000u) << kind.label;
+    EXPECT_TRUE(same_pixels(decode_png(bytes, 1u << 20), expected)) << kind.label;
+    EXPECT_TRUE(decode_png(with_height(bytes, 600), 1u << 20).empty()) << kind.label << ", twice the rows";
+  }
+}
+
 TEST(PngDecoder, GivesNoImageForWhatIsNoDecodablePng) {
   const std::string png = testing::png_bytes(testing::solid(30, 20, {1, 2, 3}));
   const size_t after_header = 8 + 25;
