@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <opencv2/imgproc.hpp>
 
 #include "recognition_fixtures.hpp"
+#include "test_support.hpp"
 
 namespace varnholt {
 namespace {
@@ -152,6 +154,70 @@ TEST(MatchPatch, PreparedTemplatesScoreAsTheTemplatesDo) {
     }
     EXPECT_EQ(match_patch(prepared, {.review_threshold = 0.0}, item.image, 1).candidate,
               item.icon_id == "yellow" ? "黄钻" : item.name);
+  }
+}
+
+// A shipped template as a card may show it: moved by (dx, dy) on white, resampled through a smaller size and
+// back (bilinear both ways), or framed in white.
+cv::Mat shifted(const cv::Mat& image, int dx, int dy) {
+  cv::Mat out = solid(image.cols, image.rows, {255, 255, 255});
+  const cv::Rect from(std::max(-dx, 0), std::max(-dy, 0), image.cols - std::abs(dx), image.rows - std::abs(dy));
+  image(from).copyTo(out(from + cv::Point(dx, dy)));
+  return out;
+}
+cv::Mat resampled(const cv::Mat& image, int width, int height) {
+  cv::Mat small, back;
+  cv::resize(image, small, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+  cv::resize(small, back, image.size(), 0, 0, cv::INTER_LINEAR);
+  return back;
+}
+cv::Mat framed(const cv::Mat& image, int side) {
+  cv::Mat out;
+  cv::copyMakeBorder(image, out, side, side, side, side, cv::BORDER_CONSTANT, cv::Scalar(255, 255, 255));
+  return out;
+}
+
+// Golden values, computed once outside the project by an independent reference: a Python script on Debian
+// 12's OpenCV 4.6 and numpy, written from the description of the matching alone (16 x 20 copies by area
+// interpolation, the float32 mean of the 960 squared differences, TM_CCOEFF_NORMED of the grey copies, 9 x 8
+// difference hashes of the grey copies, weights 0.8 / 0.1 / 0.1, the best template per icon, the manifest's
+// thresholds), run on the same patches built the same way from the shipped templates. The scores are those
+// of the best icon's template. New drawings in resources/icon_templates/ need the values made anew.
+TEST(MatchPatch, ShippedBadgesScoreWhatAnIndependentReferenceComputed) {
+  const TemplateRepository library(testing::source_root() / "resources" / "icon_templates");
+  const PreparedTemplates prepared(library.templates());
+  const auto shipped = [](const char* icon) { return shipped_template(std::string(icon) + "_01.png"); };
+  struct Case {
+    const char* label;
+    cv::Mat patch;
+    const char* icon_id;  // of the best icon
+    double pixel_score, correlation, hash_score, confidence;
+    const char* status;
+  };
+  for (const Case& c : {
+           Case{"yellow diamond resampled through 18 x 23", resampled(shipped("yellow_diamond"), 18, 23),
+                "yellow_diamond", 0.9959647221883138, 0.9956754744052887, 0.984375, 0.9959647221883139, "已确认"},
+           Case{"yellow diamond moved 1 down", shifted(shipped("yellow_diamond"), 0, 1), "yellow_diamond",
+                0.9295016682942708, 0.9201265573501587, 0.953125, 0.9318640014648437, "已确认"},
+           Case{"penguin moved 1 down", shifted(shipped("penguin"), 0, 1), "penguin", 0.8373622233072917,
+                0.923955112695694, 0.921875, 0.8544727899154029, "待复核"},
+           Case{"sun framed in 2 white pixels (25 x 31)", framed(shipped("level_sun"), 2), "level_sun",
+                0.6555222330729167, 0.6923455446958542, 0.6875, 0.6624023409279187, "未知"},
+       }) {
+    SCOPED_TRACE(c.label);
+    const std::vector<Template>& templates = library.templates();
+    const auto best = std::find_if(templates.begin(), templates.end(),
+                                   [&](const Template& item) { return item.icon_id == c.icon_id; });
+    ASSERT_NE(best, templates.end());
+    const TemplateScores scores = score_patch(prepared, c.patch).at(best - templates.begin());
+    EXPECT_NEAR(scores.pixel_score, c.pixel_score, 1e-12);
+    EXPECT_NEAR(scores.correlation, c.correlation, 1e-12);
+    EXPECT_NEAR(scores.hash_score, c.hash_score, 1e-12);
+    EXPECT_NEAR(scores.confidence, c.confidence, 1e-12);
+    const IconMatch match = match_patch(library, c.patch, 1);
+    EXPECT_NEAR(match.confidence, c.confidence, 1e-12);
+    EXPECT_EQ(match.status, c.status);
+    EXPECT_EQ(match.candidate, best->name);
   }
 }
 

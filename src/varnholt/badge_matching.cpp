@@ -134,21 +134,31 @@ PreparedTemplates::PreparedTemplates(const std::vector<Template>& templates) {
   }
 }
 
-IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
-                      int order) {
+std::vector<TemplateScores> score_patch(const PreparedTemplates& templates, const cv::Mat& patch) {
   cv::Mat candidate = resized(patch, COMPARE_SIZE);
   cv::Mat candidate_gray = gray_of(candidate);
   std::uint64_t candidate_hash = _difference_hash(candidate_gray);
 
-  // Icons in the order their ids were first stored; a few icons, so a linear search is the cheapest map.
-  std::vector<IconBest> best_by_icon;
+  std::vector<TemplateScores> scores;
+  scores.reserve(templates._references.size());
   cv::Mat correlation_result;
   for (const PreparedTemplates::Reference& item : templates._references) {
     double pixel_score = clamp_score(1.0 - mean_squared_difference(candidate, item.bgr) / MSE_SCALE);
     double correlation = clamp_score((correlation_of(candidate_gray, item.gray, correlation_result) + 1.0) / 2.0);
     double hash_score = 1.0 - _hamming(candidate_hash, item.hash) / 64.0;
-    double confidence = combined_confidence(pixel_score, correlation, hash_score);
+    scores.push_back({pixel_score, correlation, hash_score, combined_confidence(pixel_score, correlation, hash_score)});
+  }
+  return scores;
+}
 
+IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds, const cv::Mat& patch,
+                      int order) {
+  const std::vector<TemplateScores> scores = score_patch(templates, patch);
+  // Icons in the order their ids were first stored; a few icons, so a linear search is the cheapest map.
+  std::vector<IconBest> best_by_icon;
+  for (size_t i = 0; i < scores.size(); ++i) {
+    const PreparedTemplates::Reference& item = templates._references[i];
+    const double confidence = scores[i].confidence;
     auto previous = std::find_if(best_by_icon.begin(), best_by_icon.end(),
                                  [&](const IconBest& entry) { return entry.icon_id == item.icon_id; });
     if (previous == best_by_icon.end()) {

@@ -35,6 +35,14 @@ struct MatchThresholds {
   double minimum_margin = 0.04;
 };
 
+// How a badge compares with one template: the three scores and the confidence they combine into.
+struct TemplateScores {
+  double pixel_score = 0.0;
+  double correlation = 0.0;
+  double hash_score = 0.0;
+  double confidence = 0.0;
+};
+
 // Templates brought to the size they are compared at, for matching many badges: each distinct image (pixels
 // shared between templates count once) is resized once, when this is built, instead of once per badge. Keeps
 // its own copy of what a match reports, so it outlives the templates it was built from. Immutable: any thread
@@ -58,7 +66,12 @@ class PreparedTemplates {
 
   friend IconMatch match_patch(const PreparedTemplates& templates, const MatchThresholds& thresholds,
                                const cv::Mat& patch, int order);
+  friend std::vector<TemplateScores> score_patch(const PreparedTemplates& templates, const cv::Mat& patch);
 };
+
+// The scores of `patch` (8-bit BGR of any non-empty size) against each template, in library order; what
+// match_patch decides from. Throws cv::Exception for an empty patch.
+std::vector<TemplateScores> score_patch(const PreparedTemplates& templates, const cv::Mat& patch);
 
 // The matching of RecognitionService::_match_patch: scores `patch` against `templates` (in library order)
 // and decides with `thresholds`. `patch` is 8-bit BGR (CV_8UC3) of any non-empty size; `order` is passed
