@@ -277,7 +277,8 @@ TEST(WindowsProcesses, FailsWithTheOSErrorWhenNothingCanStart) {
   EXPECT_THROW(system_processes().start(temp / "QQ.exe", temp.path()), OSError);
 }
 
-// Win32 codes read as the system words them, with their number; errno codes keep theirs.
+// Win32 codes read as the system words them, with their number and without the message's final full stop;
+// a code the system has no message for reads by its number in hex; errno codes keep theirs.
 TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyWere) {
   testing::TempDir temp;
   testing::write_bytes(temp / "QQ.exe", "not a program");
@@ -285,18 +286,24 @@ TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyW
     std::string name;
     std::function<void()> fail;
     std::string kind;
-    std::string head;  // the message begins with it; a system's text follows for "[WinError"
+    std::string head;   // the message begins with it
+    std::string words;  // what follows up to the path; empty: the system's own text, whatever the language
     std::filesystem::path path;
   };
+  // An application's code (bit 29): the system has a message for none of them, on Windows as under Wine.
+  constexpr DWORD APPLICATION_CODE = 0x2000ABCD;
   const std::vector<Case> cases = {
       {"a QQ.exe that is no program", [&] { system_processes().start(temp / "QQ.exe", temp.path()); }, "OSError",
-       "[WinError 193] ", temp / "QQ.exe"},
+       "[WinError 193] ", "", temp / "QQ.exe"},
       {"a program that is not there", [&] { system_processes().start(temp / "missing.exe", temp.path()); },
-       "FileNotFoundError", "[WinError 2] ", temp / "missing.exe"},
+       "FileNotFoundError", "[WinError 2] ", "", temp / "missing.exe"},
       {"a Win32 refusal", [&] { throw_os_error({ERROR_ACCESS_DENIED, std::system_category()}, temp / "a.csv"); },
-       "PermissionError", "[WinError 5] ", temp / "a.csv"},
+       "PermissionError", "[WinError 5] ", "", temp / "a.csv"},
+      {"a code without a message",
+       [&] { throw_os_error({static_cast<int>(APPLICATION_CODE), std::system_category()}, temp / "a.csv"); },
+       "OSError", "[WinError 536914893] ", "Windows Error 0x2000abcd", temp / "a.csv"},
       {"an errno code", [&] { throw_os_error(std::make_error_code(std::errc::permission_denied), temp / "a.csv"); },
-       "PermissionError", "[Errno 13] Permission denied", temp / "a.csv"},
+       "PermissionError", "[Errno 13] ", "Permission denied", temp / "a.csv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -314,9 +321,14 @@ TEST(WindowsErrorTexts, Win32CodesCarryTheSystemsMessageAndErrnoCodesStayAsTheyW
     ASSERT_GE(text.size(), head.size() + tail.size()) << text;
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     const std::string words = text.substr(head.size(), text.size() - head.size() - tail.size());
-    if (c.head.starts_with("[WinError")) {
-      EXPECT_FALSE(words.empty()) << text;
+    if (c.words.empty()) {
+      ASSERT_FALSE(words.empty()) << text;
       EXPECT_EQ(words.find("Unknown error"), std::string::npos) << text;
+      EXPECT_EQ(words.find("Windows Error"), std::string::npos) << text;
+      EXPECT_NE(words.back(), '.') << text;
+      EXPECT_GT(static_cast<unsigned char>(words.back()), ' ') << text;
+    } else {
+      EXPECT_EQ(words, c.words);
     }
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
   }

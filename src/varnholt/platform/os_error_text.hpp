@@ -1,7 +1,7 @@
 // The bracketed head and text of an OS error's message, as the platform's own error of that kind reads:
 // "[Errno 2] No such file or directory" for an errno code; on Windows, whose system category holds Win32
-// codes, "[WinError 193] " followed by the system's own message in the user's language. Used by
-// make_os_error.
+// codes, "[WinError 193] " followed by the system's own message in the user's language, without its final
+// full stop (see win_error_text.hpp). Used by make_os_error.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "varnholt/platform/os_error_text.hpp"
+#include "varnholt/platform/win_error_text.hpp"
 #include "varnholt/platform/windows/wide.hpp"
 
 namespace varnholt::platform::windows {
@@ -32,7 +33,8 @@ std::string os_error_text(const std::error_code& code) {
   if (code.category() != std::system_category()) {
     return "[Errno " + std::to_string(code.value()) + "] " + code.message();
   }
-  return "[WinError " + std::to_string(code.value()) + "] " + windows::system_text(static_cast<DWORD>(code.value()));
+  const auto win32_code = static_cast<DWORD>(code.value());
+  return rules::win_error_text(win32_code, windows::system_text(win32_code));
 }
 
 }  // namespace varnholt::platform
