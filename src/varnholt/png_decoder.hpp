@@ -28,8 +28,9 @@ std::string decompression_bomb_message(std::uint64_t pixels, std::uint64_t max_p
 // Returns an empty Mat for bytes that are no PNG (an empty buffer included) or that libpng cannot decode
 // (damaged, a critical chunk's checksum wrong, truncated, an ancillary chunk over 1 MiB). Decoding ends with
 // the last row: image data after it is not inflated, and the chunks after it are only checked as above.
-// Throws DecompressionBombError when the header declares more than `max_pixels` pixels, of any width and
-// height; nothing has been allocated for the pixels then.
+// The header's fields are checked before its size (see png_header_size), as image libraries do: one that PNG
+// does not allow gives an empty Mat, whatever size it claims. Throws DecompressionBombError when a sound
+// header declares more than `max_pixels` pixels, of any width and height; nothing has been allocated then.
 cv::Mat decode_png(std::string_view bytes, std::uint64_t max_pixels);
 
 }  // namespace varnholt

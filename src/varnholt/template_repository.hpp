@@ -37,11 +37,12 @@ class TemplateRepository {
   // no JSON (nesting deeper than MAX_JSON_DEPTH included) or starts with a byte-order mark; TypeError for a
   // top level that is no object; RecognitionError "图标模板清单版本不受支持" unless "schema_version" equals
   // 1; TypeError for an "icons" element that is no object or "icons"/"templates" that cannot be walked;
-  // DecompressionBombError, the image decoder's own kind, for a template PNG whose header declares more
-  // than 2048 x 2048 pixels (not decoded); RecognitionError "图标模板库为空或全部损坏"; ValueError or
+  // DecompressionBombError, the image decoder's own kind, for a template PNG whose sound header declares
+  // more than 2048 x 2048 pixels (not decoded); RecognitionError "图标模板库为空或全部损坏"; ValueError or
   // TypeError for a threshold that is no number. Entries without id or name and template files that cannot
-  // be read or are no decodable PNG (another image format included) are skipped silently. Files with the
-  // same content are decoded once and share their pixels.
+  // be read or are no decodable PNG (another image format, or a header with fields PNG does not allow,
+  // whatever size it claims) are skipped silently. Files with the same content are decoded once and share
+  // their pixels.
   explicit TemplateRepository(const std::filesystem::path& folder);
 
   const std::filesystem::path& folder() const { return _folder; }
