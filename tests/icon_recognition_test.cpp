@@ -262,12 +262,12 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
   EXPECT_FALSE(fs::exists(dir / "pending"));
 }
 
-// "Kind: message" of what `call` throws and, after " <- ", its cause; `done` when it returns.
+// "Kind: message" of what `call` throws and, after " <- ", its cause; "" when it returns.
 template <typename Call>
-std::string outcome_of(Call call, const std::string& done) {
+std::string outcome_of(Call call) {
   try {
     call();
-    return done;
+    return "";
   } catch (const std::exception& error) {
     std::string text = error_text(error);
     try {
@@ -329,12 +329,12 @@ TEST(ImageHeaders, AreCheckedBeforeTheSizeTheyDeclare) {
     write_bytes(dir / "manifest.json", R"({"schema_version": 1, "icons": [
         {"id": "a", "name": "甲", "templates": ["badge.png", "image.png"]}]})");
     std::size_t loaded = 0;
-    std::string library = outcome_of([&] { loaded = TemplateRepository(dir.path()).templates().size(); }, "");
+    std::string library = outcome_of([&] { loaded = TemplateRepository(dir.path()).templates().size(); });
     EXPECT_EQ(library.empty() ? std::to_string(loaded) + " templates" : library, filled(c.library, path, "4194304"));
 
     RecognitionResult result;
     std::string screenshot = outcome_of(
-        [&] { result = RecognitionService::from_default().recognise(dir / "image.png", "1", dir / "pending"); }, "");
+        [&] { result = RecognitionService::from_default().recognise(dir / "image.png", "1", dir / "pending"); });
     EXPECT_EQ(screenshot.empty() ? result.status + " " + result.error : screenshot,
               filled(c.screenshot, path, "178956970"));
   }
