@@ -37,12 +37,7 @@ constexpr std::size_t REPLAY_STACK_BYTES = 1u << 20;
 
 // "Kind: message" of the error and each of its causes, joined by " <- "; every `path` in it reads "@".
 std::string chain_text(const std::exception& error, const std::string& path) {
-  std::string text = error_text(error);
-  try {
-    std::rethrow_if_nested(error);
-  } catch (const std::exception& cause) {
-    text += " <- " + chain_text(cause, path);
-  }
+  std::string text = testing::chain_text(error);
   for (size_t at; !path.empty() && (at = text.find(path)) != std::string::npos;) text.replace(at, path.size(), "@");
   return text;
 }

@@ -262,23 +262,6 @@ TEST(RecognitionService, UnreadableScreenshotsAreRecognitionErrors) {
   EXPECT_FALSE(fs::exists(dir / "pending"));
 }
 
-// "Kind: message" of what `call` throws and, after " <- ", its cause; "" when it returns.
-template <typename Call>
-std::string outcome_of(Call call) {
-  try {
-    call();
-    return "";
-  } catch (const std::exception& error) {
-    std::string text = error_text(error);
-    try {
-      std::rethrow_if_nested(error);
-    } catch (const std::exception& cause) {
-      text += " <- " + error_text(cause);
-    }
-    return text;
-  }
-}
-
 // `text` with every "{path}" and "{limit}" replaced.
 std::string filled(std::string text, const std::string& path, const std::string& limit) {
   for (const auto& [mark, value] : {std::pair{std::string("{path}"), path}, std::pair{std::string("{limit}"), limit}}) {
@@ -329,11 +312,12 @@ TEST(ImageHeaders, AreCheckedBeforeTheSizeTheyDeclare) {
     write_bytes(dir / "manifest.json", R"({"schema_version": 1, "icons": [
         {"id": "a", "name": "甲", "templates": ["badge.png", "image.png"]}]})");
     std::size_t loaded = 0;
-    std::string library = outcome_of([&] { loaded = TemplateRepository(dir.path()).templates().size(); });
+    std::string library =
+        testing::failure_chain_of([&] { loaded = TemplateRepository(dir.path()).templates().size(); });
     EXPECT_EQ(library.empty() ? std::to_string(loaded) + " templates" : library, filled(c.library, path, "4194304"));
 
     RecognitionResult result;
-    std::string screenshot = outcome_of(
+    std::string screenshot = testing::failure_chain_of(
         [&] { result = RecognitionService::from_default().recognise(dir / "image.png", "1", dir / "pending"); });
     EXPECT_EQ(screenshot.empty() ? result.status + " " + result.error : screenshot,
               filled(c.screenshot, path, "178956970"));

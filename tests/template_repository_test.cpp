@@ -20,22 +20,10 @@ using testing::write_png;
 
 const cv::Mat BADGE = testing::solid(21, 27, {20, 190, 250});
 
-// "Kind: message" of the failure, "Kind: message <- Kind: message" with its cause, or "loaded".
+// "Kind: message" of the failure, followed by " <- " and each cause's, or "loaded".
 std::string load_outcome(const fs::path& folder) {
-  try {
-    TemplateRepository repository(folder);
-    return "loaded";
-  } catch (...) {
-    std::exception_ptr error = std::current_exception();
-    std::string text = error_text(error);
-    try {
-      std::rethrow_exception(error);
-    } catch (const std::nested_exception& nested) {
-      text += " <- " + error_text(nested.nested_ptr());
-    } catch (...) {
-    }
-    return text;
-  }
+  std::string failure = testing::failure_chain_of([&] { TemplateRepository repository(folder); });
+  return failure.empty() ? "loaded" : failure;
 }
 
 // A folder with `manifest` and a valid "badge.png".

@@ -72,6 +72,16 @@ ScopedCurrentDir::~ScopedCurrentDir() {
   std::filesystem::current_path(previous_, ignored);
 }
 
+std::string chain_text(const std::exception& error) {
+  std::string text = error_text(error);
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& cause) {
+    text += " <- " + chain_text(cause);
+  }
+  return text;
+}
+
 std::string read_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

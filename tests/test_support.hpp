@@ -87,6 +87,20 @@ std::string failure_of(Call call) {
   return "";
 }
 
+// "Kind: message" of `error` and of each of its causes, joined by " <- ".
+std::string chain_text(const std::exception& error);
+
+// chain_text of what `call` throws, or "" when it returns.
+template <typename Call>
+std::string failure_chain_of(Call call) {
+  try {
+    call();
+  } catch (const std::exception& error) {
+    return chain_text(error);
+  }
+  return "";
+}
+
 // The source tree's root (where resources/ lives).
 std::filesystem::path source_root();
 
